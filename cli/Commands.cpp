@@ -1,0 +1,43 @@
+#include "cli/Commands.h"
+
+#include <ostream>
+
+namespace quilmo::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quilmo-cli COMMAND [ARGUMENTS]\n"
+    "\n"
+    "The QUILMO MDL file viewer without a window.\n"
+    "\n"
+    "Commands:\n"
+    "  replay STEP...      run window operations in order, one JSON line per step\n"
+    "  scan [--list] FILE  load FILE and print the polygons found and the status fields\n"
+    "\n"
+    "Run 'quilmo-cli COMMAND --help' for a command's arguments.\n";
+
+}  // namespace
+
+int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.empty()) {
+        err << kUsage;
+        return EXIT_USAGE;
+    }
+    const std::string& command = arguments.front();
+    const Arguments rest(arguments.begin() + 1, arguments.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << kUsage;
+        return EXIT_OK;
+    }
+    if (command == "replay") {
+        return RunReplay(rest, out, err);
+    }
+    if (command == "scan") {
+        return RunScan(rest, out, err);
+    }
+    err << "quilmo-cli: unknown command '" << command << "'\n\n" << kUsage;
+    return EXIT_USAGE;
+}
+
+}  // namespace quilmo::cli

@@ -1,0 +1,22 @@
+// Commands.h: the subcommands of quilmo-cli. Each takes its arguments after
+// the subcommand's name and returns the process's exit status.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace quilmo::cli {
+
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILED = 1;  // a step or a file failed
+inline constexpr int EXIT_USAGE = 2;
+
+using Arguments = std::vector<std::string>;
+
+int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err);
+
+int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err);
+int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace quilmo::cli

@@ -1,0 +1,121 @@
+// quilmo-cli scan: loads a file as the window would and reports, for a person,
+// what the window's status fields would show.
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "cli/Commands.h"
+#include "cli/HeadlessPorts.h"
+#include "cli/RecordingCanvas.h"
+#include "ui/ViewerCore.h"
+
+namespace quilmo::cli {
+
+namespace {
+
+constexpr const char* kScanUsage =
+    "Usage: quilmo-cli scan [--list] FILE\n"
+    "\n"
+    "Loads FILE as the viewer's window does and prints the number of polygons\n"
+    "found and the status fields with their captions.\n"
+    "\n"
+    "  --list   also print one line per polygon: its number, the offsets of its\n"
+    "           point list and of its polygon record, its vertex count and its\n"
+    "           vertex indices\n"
+    "\n"
+    "Exit status: 0 when the file was loaded, 1 when it could not be opened,\n"
+    "2 for a usage error.\n";
+
+// Keeps one line per polygon as the load accepts it.
+class PolygonLister : public PolygonListener {
+public:
+    explicit PolygonLister(std::ostream& out) : out_(out) {}
+    void PolygonAccepted(const AcceptedPolygon& polygon) override {
+        out_ << std::setw(5) << polygon.Number << std::setw(12) << polygon.PointListOffset
+             << std::setw(12) << polygon.PolygonOffset << std::setw(10) << polygon.VertexCount
+             << ' ';
+        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
+            out_ << ' ' << (*polygon.Vertices)[static_cast<std::size_t>(k)];
+        }
+        out_ << '\n';
+    }
+
+private:
+    std::ostream& out_;
+};
+
+// A canvas for a load whose picture nobody looks at.
+class BlankCanvas : public Canvas {
+public:
+    void SetPen(CanvasPoint) override {}
+    void LineTo(CanvasPoint, OutlineColor) override {}
+    void Erase() override {}
+};
+
+}  // namespace
+
+int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    bool list = false;
+    std::optional<std::string> file;
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            out << kScanUsage;
+            return EXIT_OK;
+        }
+        if (argument == "--list") {
+            list = true;
+        } else if (argument.rfind("--", 0) == 0 || file) {
+            err << "quilmo-cli scan: unexpected argument '" << argument << "'\n\n" << kScanUsage;
+            return EXIT_USAGE;
+        } else {
+            file = argument;
+        }
+    }
+    if (!file) {
+        err << "quilmo-cli scan: no FILE given\n\n" << kScanUsage;
+        return EXIT_USAGE;
+    }
+
+    BlankCanvas canvas;
+    QuietStatus status;
+    CountingBeeper beeper;
+    KeptErrors errors;
+    ViewerCore core(canvas, status, beeper, errors);
+    // The listing is kept until the load is known to have run.
+    std::ostringstream listing;
+    PolygonLister lister(listing);
+    if (list) {
+        core.SetPolygonListener(&lister);
+    }
+
+    core.InitWindow();
+    // The window's path field always holds a full path.
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(*file, ignored);
+    core.ChooseFile(full.empty() ? *file : full.string());
+    core.Scan();
+    if (errors.last) {
+        err << "quilmo-cli: " << errors.last->Message() << '\n';
+        return EXIT_FAILED;
+    }
+
+    // Numbers carry their own leading blank; names get one.
+    const auto field = [&](const char* caption, Field which) {
+        const std::string& text = core.Text(which);
+        out << caption << (text.empty() || text[0] == ' ' ? "" : " ") << text << '\n';
+    };
+    out << core.Text(Field::Label1) << '\n';
+    out << "Polygons found: " << core.Count() << '\n';
+    field("No. Poly =", Field::Label2);
+    field("Addr. Poly =", Field::Label3);
+    field("Addr. Pts. =", Field::Label7);
+    field("Color =", Field::Label11);
+    field("Color Addr. =", Field::Label13);
+    if (list) {
+        out << "\n  No.  Addr. Pts.  Addr. Poly  Vertices  Indices\n" << listing.str();
+    }
+    return EXIT_OK;
+}
+
+}  // namespace quilmo::cli

@@ -1,0 +1,95 @@
+// model/: reading MDL model files. The positioned reads of the model reader,
+// the point tables and vertex list, the polygon scan with its polygon index,
+// the polygon recall's choice of polygon, and the color names. Builds on view/
+// for scaling and drawing; knows nothing about the window.
+//
+// ModelReader.h: a model file opened read-only and mapped into memory, so that
+// every positioned read is served from memory without a system call.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quilmo {
+
+inline constexpr std::int32_t POINTS6_TAG = 0x0001001A;   // 6-byte points, then a color word
+inline constexpr std::int32_t POINTS12_TAG = 0x00010029;  // 12-byte points, no color word
+
+// Why a model file could not be opened.
+struct OpenError {
+    std::string path;
+    std::string reason;
+    // "cannot open "PATH": REASON"
+    std::string Message() const;
+};
+
+class ModelReader {
+public:
+    ModelReader() = default;
+    ~ModelReader();
+    ModelReader(const ModelReader&) = delete;
+    ModelReader& operator=(const ModelReader&) = delete;
+
+    // Opens a regular file for reading; never blocks and never writes. Anything
+    // that is not a regular file (a directory, a FIFO, a device) is refused.
+    std::optional<OpenError> Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    std::int64_t Length() const { return length_; }
+
+    // Bytes before offset 0 and past the end read as zero; a read never fails.
+    std::uint8_t ReadByte(std::int64_t offset) const {
+        return (offset >= 0 && offset < length_) ? data_[offset] : 0;
+    }
+    std::int16_t ReadInt16(std::int64_t offset) const {
+        if (offset >= 0 && offset <= length_ - 2) {
+            std::int16_t value;
+            std::memcpy(&value, data_ + offset, sizeof value);
+            return value;  // the file and the host are both little-endian
+        }
+        return static_cast<std::int16_t>(ReadByte(offset) | (ReadByte(offset + 1) << 8));
+    }
+    std::int32_t ReadInt32(std::int64_t offset) const {
+        if (offset >= 0 && offset <= length_ - 4) {
+            std::int32_t value;
+            std::memcpy(&value, data_ + offset, sizeof value);
+            return value;
+        }
+        const std::uint32_t value = static_cast<std::uint32_t>(ReadByte(offset)) |
+                                    static_cast<std::uint32_t>(ReadByte(offset + 1)) << 8 |
+                                    static_cast<std::uint32_t>(ReadByte(offset + 2)) << 16 |
+                                    static_cast<std::uint32_t>(ReadByte(offset + 3)) << 24;
+        return static_cast<std::int32_t>(value);
+    }
+    // The byte as a one-character text.
+    char ReadChar(std::int64_t offset) const { return static_cast<char>(ReadByte(offset)); }
+
+    // 6 for POINTS6_TAG at the offset, 12 for POINTS12_TAG, 0 otherwise.
+    int TagStride(std::int64_t offset) const {
+        const std::int32_t value = ReadInt32(offset);
+        return value == POINTS6_TAG ? 6 : value == POINTS12_TAG ? 12 : 0;
+    }
+
+    // The whole mapped file, for bulk searches.
+    std::span<const std::uint8_t> Bytes() const {
+        return {data_, static_cast<std::size_t>(length_)};
+    }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::int64_t length_ = 0;
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    bool open_ = false;
+};
+
+static_assert(std::endian::native == std::endian::little,
+              "model files are little-endian and read in place");
+
+}  // namespace quilmo

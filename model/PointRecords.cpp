@@ -1,0 +1,85 @@
+#include "model/PointRecords.h"
+
+#include "model/ColorNames.h"
+#include "view/Projector.h"
+
+namespace quilmo {
+
+PointTables::PointTables()
+    : rawX_(POINT_SLOTS, 0),
+      rawY_(POINT_SLOTS, 0),
+      rawZ_(POINT_SLOTS, 0),
+      scaledX_(POINT_SLOTS, 0),
+      scaledY_(POINT_SLOTS, 0),
+      scaledZ_(POINT_SLOTS, 0) {}
+
+void PointTables::EnsureSlots(std::size_t slots) {
+    if (slots <= rawX_.size()) {
+        return;
+    }
+    for (auto* table : {&rawX_, &rawY_, &rawZ_}) {
+        table->resize(slots, 0);
+    }
+    for (auto* table : {&scaledX_, &scaledY_, &scaledZ_}) {
+        table->resize(slots, 0);
+    }
+}
+
+void PointTables::Set(std::size_t slot, std::int16_t x, std::int16_t y, std::int16_t z,
+                      float magnification) {
+    rawX_[slot] = x;
+    rawY_[slot] = y;
+    rawZ_[slot] = z;
+    scaledX_[slot] = ScaleCoordinate(x, magnification);
+    scaledY_[slot] = ScaleCoordinate(y, magnification);
+    scaledZ_[slot] = ScaleCoordinate(z, magnification);
+}
+
+PointListInfo ReadPointList(const ModelReader& reader, std::int64_t h, float magnification,
+                            PointTables& tables, ColorState& color) {
+    PointListInfo info;
+    color.TransparencyMarker = ' ';
+    info.Stride = reader.TagStride(h);
+    info.PointCount = reader.ReadInt16(h + 4);
+    const std::int64_t n = info.PointCount;
+    info.ColorAddress = h + 8 + 6 * n;
+    if (info.Stride == 6) {
+        color.ColorCode = reader.ReadInt16(info.ColorAddress);
+        color.TransparencyMarker = reader.ReadChar(info.ColorAddress + 1);
+    } else if (info.Stride == 12) {
+        color.ColorCode = COLOR_TEXTURED;
+    }
+    if (n >= 1) {
+        tables.EnsureSlots(static_cast<std::size_t>(n) + 1);
+    }
+    for (std::int64_t k = 1; k <= n; ++k) {
+        const std::int64_t at = h + 6 + info.Stride * (k - 1);
+        tables.Set(static_cast<std::size_t>(k), reader.ReadInt16(at), reader.ReadInt16(at + 2),
+                   reader.ReadInt16(at + 4), magnification);
+    }
+    return info;
+}
+
+VertexListRead ReadVertexList(const ModelReader& reader, std::int64_t p, bool check,
+                              VertexList& vertices) {
+    VertexListRead result;
+    result.VertexCount = reader.ReadInt16(p + 2);
+    const std::int64_t m = result.VertexCount;
+    if (check && (m < 1 || m > MAX_POLY_VERTICES)) {
+        return result;
+    }
+    if (m >= 1) {
+        vertices.EnsureSlots(static_cast<std::size_t>(m) + 1);
+    }
+    for (std::int64_t k = 1; k <= m; ++k) {
+        const std::int16_t index = reader.ReadInt16(p + 14 + 2 * (k - 1));
+        vertices[static_cast<std::size_t>(k)] = index;
+        if (check && (index > MAX_POLY_VERTICES || index < 0)) {
+            return result;
+        }
+    }
+    result.Passed = true;
+    return result;
+}
+
+}  // namespace quilmo

@@ -1,0 +1,88 @@
+// PolygonScanner.h: the polygon index and the walk of a load, which takes
+// every point-list tag in the file as a point list, searches the bytes after
+// it for polygon records, enters each record that passes the check and draws
+// it in red at once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/ModelReader.h"
+#include "model/PointRecords.h"
+#include "view/Canvas.h"
+#include "view/ViewSettings.h"
+
+namespace quilmo {
+
+inline constexpr int SCAN_WINDOW = 10000;  // bytes after a tag searched for records
+
+struct PolygonEntry {
+    std::int64_t PointListOffset = 0;  // the tag of the point list before the record
+    std::int64_t PolygonOffset = 0;    // the record's marker word
+};
+
+// The polygons the last load found, numbered from 1. It has no fixed
+// capacity: a load never drops a polygon.
+class PolygonIndex {
+public:
+    std::int64_t Count = 0;    // polygons the last load entered
+    std::int64_t Current = 0;  // 0: none selected; during a load, accepted so far
+
+    // Count and Current to 0; entries above Count no longer count.
+    void Empty() {
+        Count = 0;
+        Current = 0;
+        entries_.clear();
+    }
+    // Entry number `number`, which is always one more than the entries held.
+    void Enter(std::int64_t number, PolygonEntry entry) {
+        entries_.resize(static_cast<std::size_t>(number - 1));
+        entries_.push_back(entry);
+    }
+    const PolygonEntry& Entry(std::int64_t number) const {
+        return entries_[static_cast<std::size_t>(number - 1)];
+    }
+
+private:
+    std::vector<PolygonEntry> entries_;
+};
+
+// What the walk knows of a polygon the moment it accepts it.
+struct AcceptedPolygon {
+    std::int64_t Number = 0;
+    std::int64_t PointListOffset = 0;
+    std::int64_t PolygonOffset = 0;
+    std::int16_t VertexCount = 0;
+    const PointTables* Tables = nullptr;  // as they stand at that moment
+    const VertexList* Vertices = nullptr;
+};
+
+class PolygonListener {
+public:
+    virtual ~PolygonListener() = default;
+    // Called after the polygon is entered and drawn.
+    virtual void PolygonAccepted(const AcceptedPolygon& polygon) = 0;
+};
+
+// The window state a walk reads and writes.
+struct ScanState {
+    PointTables& Tables;
+    VertexList& Vertices;
+    ColorState& Color;
+    PolygonIndex& Index;
+};
+
+struct WalkResult {
+    bool ReadAnyPointList = false;
+    std::int64_t LastColorAddress = -1;  // -1 while no point list was read
+};
+
+class PolygonScanner {
+public:
+    // Walks every byte offset of the open file in order; polygons are numbered
+    // on from state.Index.Current.
+    static WalkResult Walk(const ModelReader& reader, const ViewSettings& view, ScanState state,
+                           Canvas& canvas, PolygonListener& listener);
+};
+
+}  // namespace quilmo

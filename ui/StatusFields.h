@@ -1,0 +1,59 @@
+// ui/: the viewer window's own state and operations, free of any toolkit: the
+// status fields, the ports through which the window (or the command line)
+// shows them, and the ViewerCore that owns all window state and runs every
+// operation. Builds on model/ and view/. The Qt window lives in ui/qt/.
+//
+// StatusFields.h: the ten fields that show values, and the port that is told
+// each time one of them, or the navigation buttons, change.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quilmo {
+
+enum class Field : std::size_t {
+    Label1,   // the path field
+    Label2,   // "No. Poly ="
+    Label3,   // "Addr. Poly ="
+    Label4,   // the magnification
+    Label7,   // "Addr. Pts. ="
+    Label11,  // "Color ="
+    Label13,  // "Color Addr. ="
+    Label14,  // "X="
+    Label15,  // "Y="
+    Text1,    // "Poly #", the polygon number box
+};
+
+inline constexpr std::size_t FIELD_COUNT = 10;
+
+inline constexpr std::array<Field, FIELD_COUNT> ALL_FIELDS = {
+    Field::Label1,  Field::Label2,  Field::Label3,  Field::Label4,  Field::Label7,
+    Field::Label11, Field::Label13, Field::Label14, Field::Label15, Field::Text1,
+};
+
+// The control's name: "Label1" ... "Text1".
+std::string_view FieldName(Field field);
+
+class StatusView {
+public:
+    virtual ~StatusView() = default;
+    virtual void FieldChanged(Field field, const std::string& text) = 0;
+    virtual void NavigationEnabledChanged(bool enabled) = 0;
+};
+
+// The texts of the status fields, held by the core.
+class StatusFields {
+public:
+    const std::string& Text(Field field) const { return texts_[static_cast<std::size_t>(field)]; }
+    void Set(Field field, std::string text) {
+        texts_[static_cast<std::size_t>(field)] = std::move(text);
+    }
+
+private:
+    std::array<std::string, FIELD_COUNT> texts_{};
+};
+
+}  // namespace quilmo

@@ -1,0 +1,199 @@
+#include "ui/ViewerCore.h"
+
+#include "view/Numbers.h"
+#include "view/OutlineDrawer.h"
+
+namespace quilmo {
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+// Writes the fields of every accepted polygon as the walk goes, so that the
+// window can show "No. Poly =" counting up during a load.
+class ViewerCore::WalkListener : public PolygonListener {
+public:
+    explicit WalkListener(ViewerCore& core) : core_(core) {}
+    void PolygonAccepted(const AcceptedPolygon& polygon) override {
+        core_.SetField(Field::Label2, LeadingBlankText(polygon.Number));
+        core_.SetField(Field::Label3, LeadingBlankText(polygon.PolygonOffset));
+        core_.SetField(Field::Label7, LeadingBlankText(polygon.PointListOffset));
+        if (core_.polygonListener_ != nullptr) {
+            core_.polygonListener_->PolygonAccepted(polygon);
+        }
+    }
+
+private:
+    ViewerCore& core_;
+};
+
+ViewerCore::ViewerCore(Canvas& canvas, StatusView& status, Beeper& beeper, ErrorReport& errors)
+    : canvas_(canvas), status_(status), beeper_(beeper), errors_(errors) {}
+
+void ViewerCore::SetField(Field field, std::string text) {
+    fields_.Set(field, std::move(text));
+    status_.FieldChanged(field, fields_.Text(field));
+}
+
+void ViewerCore::SetNavigationEnabled(bool enabled) {
+    navigationEnabled_ = enabled;
+    status_.NavigationEnabledChanged(enabled);
+}
+
+void ViewerCore::EmptyPolygonFields() {
+    SetField(Field::Label2, "");
+    SetField(Field::Label3, "");
+    SetField(Field::Label7, "");
+    SetField(Field::Label11, "");
+    SetField(Field::Text1, "");
+}
+
+void ViewerCore::ShowColorFields(std::int64_t colorAddress) {
+    ColorTexts texts = ShowColor(color_, colorNames_, colorAddress);
+    SetField(Field::Label11, std::move(texts.Label11));
+    SetField(Field::Label13, std::move(texts.Label13));
+}
+
+void ViewerCore::BeepAtEnd() {
+    for (int i = 0; i < BEEPS_PER_OPERATION; ++i) {
+        beeper_.Beep();
+    }
+}
+
+void ViewerCore::InitWindow() {
+    settings_.InitViewSettings();
+    SetField(Field::Label4, LeadingBlankText(settings_.Magnification));
+    SetField(Field::Label14, " 0");
+    SetField(Field::Label15, " 0");
+    colorNames_.Fill();
+}
+
+void ViewerCore::ChooseFile(std::string fullPath) {
+    SetField(Field::Label1, std::move(fullPath));
+    index_.Count = 0;
+    index_.Current = 0;
+    EmptyPolygonFields();
+    SetNavigationEnabled(false);
+    canvas_.Erase();
+}
+
+void ViewerCore::ChooseFile(std::string_view directory, std::string_view name) {
+    ChooseFile(JoinPath(directory, name));
+}
+
+void ViewerCore::Scan() {
+    if (auto error = reader_.Open(fields_.Text(Field::Label1))) {
+        errors_.CannotOpen(*error);
+        return;
+    }
+    canvas_.Erase();
+    index_.Empty();
+
+    WalkListener listener(*this);
+    const WalkResult walk = PolygonScanner::Walk(
+        reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_, listener);
+
+    reader_.Close();
+    ShowColorFields(walk.LastColorAddress);
+    index_.Count = index_.Current;
+    index_.Current = 0;
+    BeepAtEnd();
+    SetNavigationEnabled(true);
+}
+
+void ViewerCore::Next() { Recall(RecallKind::Next); }
+
+void ViewerCore::Previous() { Recall(RecallKind::Previous); }
+
+void ViewerCore::Show(std::string_view typedText) {
+    // What the user typed is what the number box holds when "< Show" is clicked.
+    fields_.Set(Field::Text1, std::string(typedText));
+    Recall(RecallKind::Show);
+}
+
+void ViewerCore::Recall(RecallKind kind) {
+    // With an empty index there is no polygon to show: nothing happens.
+    if (index_.Count == 0) {
+        return;
+    }
+    if (auto error = reader_.Open(fields_.Text(Field::Label1))) {
+        errors_.CannotOpen(*error);
+        return;
+    }
+    switch (kind) {
+        case RecallKind::Next:
+            index_.Current = NextNumber(index_.Current, index_.Count);
+            break;
+        case RecallKind::Previous:
+            index_.Current = PreviousNumber(index_.Current, index_.Count);
+            break;
+        case RecallKind::Show:
+            index_.Current = ShowNumber(fields_.Text(Field::Text1), index_.Count);
+            break;
+    }
+    const std::int64_t k = index_.Current;
+    const PolygonEntry entry = index_.Entry(k);
+
+    const PointListInfo info =
+        ReadPointList(reader_, entry.PointListOffset, settings_.Magnification, tables_, color_);
+    const VertexListRead read = ReadVertexList(reader_, entry.PolygonOffset, false, vertices_);
+    DrawOutline(canvas_, RecallColor(kind), vertices_.All(), read.VertexCount, tables_.Scaled(),
+                settings_);
+
+    SetField(Field::Label2, LeadingBlankText(k));
+    SetField(Field::Label3, LeadingBlankText(entry.PolygonOffset));
+    SetField(Field::Label7, LeadingBlankText(entry.PointListOffset));
+    if (kind != RecallKind::Show) {
+        SetField(Field::Text1, "");
+    }
+    reader_.Close();
+    ShowColorFields(info.ColorAddress);
+    if (kind == RecallKind::Show) {
+        SetField(Field::Text1, PlainText(k));
+    }
+    BeepAtEnd();
+}
+
+void ViewerCore::ClearView() {
+    index_.Current = 0;
+    EmptyPolygonFields();
+    canvas_.Erase();
+}
+
+void ViewerCore::StepMagnification() {
+    settings_.StepMagnification();
+    SetField(Field::Label4, LeadingBlankText(settings_.Magnification));
+}
+
+void ViewerCore::MoveCenterRight() {
+    settings_.MoveCenterRight();
+    SetField(Field::Label14, PlainText(settings_.CenterOffsetX));
+}
+
+void ViewerCore::MoveCenterLeft() {
+    settings_.MoveCenterLeft();
+    SetField(Field::Label14, PlainText(settings_.CenterOffsetX));
+}
+
+void ViewerCore::MoveCenterUp() {
+    settings_.MoveCenterUp();
+    SetField(Field::Label15, PlainText(settings_.CenterOffsetY));
+}
+
+void ViewerCore::MoveCenterDown() {
+    settings_.MoveCenterDown();
+    SetField(Field::Label15, PlainText(settings_.CenterOffsetY));
+}
+
+void ViewerCore::ResetCenter() {
+    settings_.ResetCenter();
+    SetField(Field::Label14, " 0");
+    SetField(Field::Label15, " 0");
+}
+
+}  // namespace quilmo

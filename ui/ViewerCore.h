@@ -1,0 +1,102 @@
+// ViewerCore.h: the viewer window's state and every one of its operations,
+// without any toolkit. The Qt window and quilmo-cli are thin adapters that
+// forward events here and show what comes back through the ports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/ColorNames.h"
+#include "model/ModelReader.h"
+#include "model/PointRecords.h"
+#include "model/PolygonRecall.h"
+#include "model/PolygonScanner.h"
+#include "ui/Ports.h"
+#include "ui/StatusFields.h"
+#include "view/Canvas.h"
+#include "view/ViewSettings.h"
+
+namespace quilmo {
+
+// Joins a directory and a file name with one "/", never two.
+std::string JoinPath(std::string_view directory, std::string_view name);
+
+class ViewerCore {
+public:
+    ViewerCore(Canvas& canvas, StatusView& status, Beeper& beeper, ErrorReport& errors);
+    ViewerCore(const ViewerCore&) = delete;
+    ViewerCore& operator=(const ViewerCore&) = delete;
+
+    // Start-up, before the window first shows: view settings and their fields,
+    // then the color names.
+    void InitWindow();
+
+    // A click on a file name: the path field, reset counters and fields,
+    // navigation disabled, canvas erased.
+    void ChooseFile(std::string fullPath);
+    void ChooseFile(std::string_view directory, std::string_view name);
+
+    // The load of the file that the path field names.
+    void Scan();
+
+    // The recalls. Show takes the text of the polygon number box.
+    void Next();
+    void Previous();
+    void Show(std::string_view typedText);
+
+    // "Clear": Current to 0, the four fields and the number box emptied, canvas
+    // erased. The index and the navigation buttons stay.
+    void ClearView();
+
+    // The six view buttons.
+    void StepMagnification();
+    void MoveCenterRight();
+    void MoveCenterLeft();
+    void MoveCenterUp();
+    void MoveCenterDown();
+    void ResetCenter();
+
+    // Told of every polygon a load accepts, after it is drawn (for listings and
+    // exports); null for none.
+    void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
+
+    const StatusFields& Fields() const { return fields_; }
+    const std::string& Text(Field field) const { return fields_.Text(field); }
+    bool NavigationEnabled() const { return navigationEnabled_; }
+    std::int64_t Count() const { return index_.Count; }
+    std::int64_t Current() const { return index_.Current; }
+    const PolygonIndex& Index() const { return index_; }
+    const ViewSettings& Settings() const { return settings_; }
+    const PointTables& Tables() const { return tables_; }
+    const VertexList& Vertices() const { return vertices_; }
+    const ColorState& Color() const { return color_; }
+
+private:
+    class WalkListener;
+
+    void SetField(Field field, std::string text);
+    void SetNavigationEnabled(bool enabled);
+    void EmptyPolygonFields();
+    void ShowColorFields(std::int64_t colorAddress);
+    void Recall(RecallKind kind);
+    void BeepAtEnd();
+
+    Canvas& canvas_;
+    StatusView& status_;
+    Beeper& beeper_;
+    ErrorReport& errors_;
+    PolygonListener* polygonListener_ = nullptr;
+
+    ModelReader reader_;
+    ViewSettings settings_;
+    PointTables tables_;
+    VertexList vertices_;
+    ColorState color_;
+    ColorNameTable colorNames_;
+    PolygonIndex index_;
+    StatusFields fields_;
+    bool navigationEnabled_ = false;
+};
+
+}  // namespace quilmo

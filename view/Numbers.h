@@ -1,0 +1,28 @@
+// view/: the view settings, the scaling of coordinates, the oblique projection,
+// the drawing of closed outlines and the canvas interface they draw through.
+// Nothing here knows about model files or the window.
+//
+// Numbers.h: the two number texts that status fields use, and the half-even
+// rounding that every conversion to an integer goes through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quilmo {
+
+// Rounds to the nearest integer; a half goes to the even neighbour
+// (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). Independent of the FPU rounding mode.
+double RoundHalfEven(double value);
+
+// The leading-blank form: " 28", " 0", "-1".
+std::string LeadingBlankText(std::int64_t value);
+
+// The leading-blank form of a fraction, without a leading zero: 0.5 -> " .5",
+// 10 -> " 10", -0.5 -> "-.5".
+std::string LeadingBlankText(float value);
+
+// The plain form: "1000", "-1000", "0".
+std::string PlainText(std::int64_t value);
+
+}  // namespace quilmo
