@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/PolygonScanner.h"
+
 namespace quilmo::cli {
 
 inline constexpr int EXIT_OK = 0;
@@ -16,7 +18,10 @@ using Arguments = std::vector<std::string>;
 
 int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
-int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err);
+// `method` lets tests replay with the step-by-step walk that the fast one is
+// checked against; the command line always uses the fast one.
+int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
+              WalkMethod method = WalkMethod::Fast);
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quilmo::cli

@@ -11,19 +11,19 @@
 namespace quilmo::cli {
 
 class CountingBeeper : public Beeper {
-public:
+  public:
     void Beep() override { ++count; }
     int count = 0;
 };
 
 class QuietStatus : public StatusView {
-public:
+  public:
     void FieldChanged(Field, const std::string&) override {}
     void NavigationEnabledChanged(bool) override {}
 };
 
 class KeptErrors : public ErrorReport {
-public:
+  public:
     void CannotOpen(const OpenError& error) override { last = error; }
     std::optional<OpenError> last;
 };

@@ -14,7 +14,7 @@ struct RecordedOutline {
 };
 
 class RecordingCanvas : public Canvas {
-public:
+  public:
     void SetPen(CanvasPoint point) override;
     void LineTo(CanvasPoint point, OutlineColor color) override;
     void Erase() override;
@@ -26,7 +26,7 @@ public:
     // back to its first point gives that closing point up.
     std::vector<RecordedOutline> Outlines() const;
 
-private:
+  private:
     struct Path {
         OutlineColor Color;
         std::vector<CanvasPoint> Points;  // the pen's start, then every line's end

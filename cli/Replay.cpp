@@ -121,7 +121,7 @@ std::string StateLine(const std::string& step, const ViewerCore& core, int beeps
 
 }  // namespace
 
-int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, WalkMethod method) {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         out << kReplayUsage;
         return EXIT_OK;
@@ -141,6 +141,7 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
+    core.SetWalkMethod(method);
 
     core.InitWindow();
     out << StateLine("start", core, beeper.count, canvas, std::nullopt) << '\n';

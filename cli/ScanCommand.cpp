@@ -29,7 +29,7 @@ constexpr const char* kScanUsage =
 
 // Keeps one line per polygon as the load accepts it.
 class PolygonLister : public PolygonListener {
-public:
+  public:
     explicit PolygonLister(std::ostream& out) : out_(out) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
         out_ << std::setw(5) << polygon.Number << std::setw(12) << polygon.PointListOffset
@@ -41,13 +41,13 @@ public:
         out_ << '\n';
     }
 
-private:
+  private:
     std::ostream& out_;
 };
 
 // A canvas for a load whose picture nobody looks at.
 class BlankCanvas : public Canvas {
-public:
+  public:
     void SetPen(CanvasPoint) override {}
     void LineTo(CanvasPoint, OutlineColor) override {}
     void Erase() override {}

@@ -8,17 +8,17 @@ namespace quilmo {
 namespace {
 
 constexpr std::array<const char*, COLOR_NAME_COUNT> kNames = {
-    "Black",        "Dark Gray",     "Gray",          "Light Gray",    "White",
-    "Red",          "Green",         "Blue",          "Orange",        "Yellow",
-    "Brown",        "Tan",           "Rust",          "Olive",         "Water",
-    "[L]Red",       "[L]Green",      "[L]Blue",       "[L]Aqua",       "[L]Orange",
-    "[L]Yellow",    "[L]White",      "Unknown",       "Dark Red",      "Dark Green",
-    "Dark Blue",    "Dark Orange",   "Dark Yellow",   "Dark Brown",    "Dark Tan",
-    "Dark Rust",    "Dark Olive",    "Medium Red",    "Medium Green",  "Medium Blue",
-    "Medium Orange", "Medium Yellow", "Medium Brown", "Medium Tan",    "Medium Rust",
-    "Medium Olive", "Light Red",     "Light Green",   "Light Blue",    "Light Orange",
-    "Light Yellow", "Light Brown",   "Light Tan",     "Light Rust",    "Light Olive",
-    "[L]Dark Gray", "[L]Gray",       "[L]Light Gray", "Textured",
+    "Black",         "Dark Gray",     "Gray",          "Light Gray",   "White",
+    "Red",           "Green",         "Blue",          "Orange",       "Yellow",
+    "Brown",         "Tan",           "Rust",          "Olive",        "Water",
+    "[L]Red",        "[L]Green",      "[L]Blue",       "[L]Aqua",      "[L]Orange",
+    "[L]Yellow",     "[L]White",      "Unknown",       "Dark Red",     "Dark Green",
+    "Dark Blue",     "Dark Orange",   "Dark Yellow",   "Dark Brown",   "Dark Tan",
+    "Dark Rust",     "Dark Olive",    "Medium Red",    "Medium Green", "Medium Blue",
+    "Medium Orange", "Medium Yellow", "Medium Brown",  "Medium Tan",   "Medium Rust",
+    "Medium Olive",  "Light Red",     "Light Green",   "Light Blue",   "Light Orange",
+    "Light Yellow",  "Light Brown",   "Light Tan",     "Light Rust",   "Light Olive",
+    "[L]Dark Gray",  "[L]Gray",       "[L]Light Gray", "Textured",
 };
 
 }  // namespace

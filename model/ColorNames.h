@@ -16,13 +16,13 @@ inline constexpr std::int16_t COLOR_TEXTURED = -4043;   // 0xF035, "Textured"
 inline constexpr int COLOR_NAME_COUNT = 54;
 
 class ColorNameTable {
-public:
+  public:
     // Stores the 54 names; the window does this once at start-up.
     void Fill();
     // The name of a code in COLOR_CODE_BASE..COLOR_TEXTURED.
     const std::string& Name(std::int16_t code) const { return names_[code - COLOR_CODE_BASE]; }
 
-private:
+  private:
     std::array<std::string, COLOR_NAME_COUNT> names_{};
 };
 

@@ -10,9 +10,13 @@
 
 namespace quilmo {
 
-std::string OpenError::Message() const { return "cannot open \"" + path + "\": " + reason; }
+std::string OpenError::Message() const {
+    return "cannot open \"" + path + "\": " + reason;
+}
 
-ModelReader::~ModelReader() { Close(); }
+ModelReader::~ModelReader() {
+    Close();
+}
 
 std::optional<OpenError> ModelReader::Open(const std::string& path) {
     Close();
@@ -41,8 +45,8 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
     }
     const std::int64_t length = info.st_size;
     if (length > 0) {
-        void* mapping = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE,
-                               fd, 0);
+        void* mapping =
+            ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapping == MAP_FAILED) {
             const int error = errno;
             ::close(fd);

@@ -29,7 +29,7 @@ struct OpenError {
 };
 
 class ModelReader {
-public:
+  public:
     ModelReader() = default;
     ~ModelReader();
     ModelReader(const ModelReader&) = delete;
@@ -81,7 +81,7 @@ public:
         return {data_, static_cast<std::size_t>(length_)};
     }
 
-private:
+  private:
     const std::uint8_t* data_ = nullptr;
     std::int64_t length_ = 0;
     void* mapping_ = nullptr;

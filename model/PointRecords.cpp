@@ -1,5 +1,7 @@
 #include "model/PointRecords.h"
 
+#include <algorithm>
+
 #include "model/ColorNames.h"
 #include "view/Projector.h"
 
@@ -36,7 +38,7 @@ void PointTables::Set(std::size_t slot, std::int16_t x, std::int16_t y, std::int
 }
 
 PointListInfo ReadPointList(const ModelReader& reader, std::int64_t h, float magnification,
-                            PointTables& tables, ColorState& color) {
+                            PointTables& tables, ColorState& color, std::int64_t slotLimit) {
     PointListInfo info;
     color.TransparencyMarker = ' ';
     info.Stride = reader.TagStride(h);
@@ -49,10 +51,11 @@ PointListInfo ReadPointList(const ModelReader& reader, std::int64_t h, float mag
     } else if (info.Stride == 12) {
         color.ColorCode = COLOR_TEXTURED;
     }
-    if (n >= 1) {
-        tables.EnsureSlots(static_cast<std::size_t>(n) + 1);
+    const std::int64_t points = std::min(n, slotLimit);
+    if (points >= 1) {
+        tables.EnsureSlots(static_cast<std::size_t>(points) + 1);
     }
-    for (std::int64_t k = 1; k <= n; ++k) {
+    for (std::int64_t k = 1; k <= points; ++k) {
         const std::int64_t at = h + 6 + info.Stride * (k - 1);
         tables.Set(static_cast<std::size_t>(k), reader.ReadInt16(at), reader.ReadInt16(at + 2),
                    reader.ReadInt16(at + 4), magnification);

@@ -11,7 +11,7 @@
 
 namespace quilmo {
 
-inline constexpr int POINT_SLOTS = 513;   // slots 0..512 at the least
+inline constexpr int POINT_SLOTS = 513;  // slots 0..512 at the least
 inline constexpr int MAX_POLY_VERTICES = 50;
 
 // Raw and scaled X, Y, Z of the point list read last; point k in slot k. Slot 0
@@ -19,7 +19,7 @@ inline constexpr int MAX_POLY_VERTICES = 50;
 // earlier list left there. The tables grow when a point list holds more than
 // 512 points, so no point is ever dropped.
 class PointTables {
-public:
+  public:
     PointTables();
     std::size_t Slots() const { return rawX_.size(); }
     void EnsureSlots(std::size_t slots);
@@ -35,7 +35,7 @@ public:
 
     ScaledPoints Scaled() const { return {scaledX_, scaledY_, scaledZ_}; }
 
-private:
+  private:
     std::vector<std::int16_t> rawX_, rawY_, rawZ_;
     std::vector<std::int32_t> scaledX_, scaledY_, scaledZ_;
 };
@@ -44,7 +44,7 @@ private:
 // unused. Slots above the vertex count keep earlier values. Grows past 512
 // slots when a record (read without the check) claims more vertices.
 class VertexList {
-public:
+  public:
     VertexList() : slots_(POINT_SLOTS, 0) {}
     std::size_t Slots() const { return slots_.size(); }
     void EnsureSlots(std::size_t slots) {
@@ -56,7 +56,7 @@ public:
     std::int16_t operator[](std::size_t slot) const { return slots_[slot]; }
     std::span<const std::int16_t> All() const { return slots_; }
 
-private:
+  private:
     std::vector<std::int16_t> slots_;
 };
 
@@ -68,9 +68,9 @@ struct ColorState {
 };
 
 struct PointListInfo {
-    int Stride = 0;                  // 0, 6 or 12
-    std::int16_t PointCount = 0;     // as read, may be negative
-    std::int64_t ColorAddress = 0;   // h + 8 + 6n, with 6 whatever the stride
+    int Stride = 0;                 // 0, 6 or 12
+    std::int16_t PointCount = 0;    // as read, may be negative
+    std::int64_t ColorAddress = 0;  // h + 8 + 6n, with 6 whatever the stride
 };
 
 struct VertexListRead {
@@ -80,9 +80,12 @@ struct VertexListRead {
 
 // Reads the point list whose tag stands at `h` into the tables, scaling every
 // coordinate with `magnification`, and sets the color state. Reads at an offset
-// without a tag too (stride 0: every point is the one at h+6).
+// without a tag too (stride 0: every point is the one at h+6). With a
+// `slotLimit`, only points 1 to slotLimit are read (a load needs no point that
+// a polygon record cannot name); everything else is as without it.
 PointListInfo ReadPointList(const ModelReader& reader, std::int64_t h, float magnification,
-                            PointTables& tables, ColorState& color);
+                            PointTables& tables, ColorState& color,
+                            std::int64_t slotLimit = INT64_MAX);
 
 // Reads the polygon record at `p` into the vertex list. With the check, a vertex
 // count outside 1..50 fails before any index is read, and an index above 50 or

@@ -46,7 +46,9 @@ std::int64_t ShowNumber(std::string_view typed, std::int64_t count) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

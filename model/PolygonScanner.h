@@ -24,7 +24,7 @@ struct PolygonEntry {
 // The polygons the last load found, numbered from 1. It has no fixed
 // capacity: a load never drops a polygon.
 class PolygonIndex {
-public:
+  public:
     std::int64_t Count = 0;    // polygons the last load entered
     std::int64_t Current = 0;  // 0: none selected; during a load, accepted so far
 
@@ -43,7 +43,7 @@ public:
         return entries_[static_cast<std::size_t>(number - 1)];
     }
 
-private:
+  private:
     std::vector<PolygonEntry> entries_;
 };
 
@@ -53,12 +53,14 @@ struct AcceptedPolygon {
     std::int64_t PointListOffset = 0;
     std::int64_t PolygonOffset = 0;
     std::int16_t VertexCount = 0;
-    const PointTables* Tables = nullptr;  // as they stand at that moment
+    // As they stand at that moment; the slots the polygon names (0 to 50) are
+    // exact, and so is every slot up to 50.
+    const PointTables* Tables = nullptr;
     const VertexList* Vertices = nullptr;
 };
 
 class PolygonListener {
-public:
+  public:
     virtual ~PolygonListener() = default;
     // Called after the polygon is entered and drawn.
     virtual void PolygonAccepted(const AcceptedPolygon& polygon) = 0;
@@ -77,12 +79,31 @@ struct WalkResult {
     std::int64_t LastColorAddress = -1;  // -1 while no point list was read
 };
 
+// How a load walks the file. Both give the same polygons, fields, drawing and
+// color state, and the same point-table slots 0 to 50.
+enum class WalkMethod {
+    // Finds tags and markers with bulk byte searches and reads only the points a
+    // polygon can name. What the viewer uses.
+    Fast,
+    // Tests every offset, and every offset of every search window, one by one,
+    // and reads every point of every point list. Kept as the reference that the
+    // fast walk is checked against.
+    StepByStep,
+};
+
 class PolygonScanner {
-public:
+  public:
     // Walks every byte offset of the open file in order; polygons are numbered
     // on from state.Index.Current.
     static WalkResult Walk(const ModelReader& reader, const ViewSettings& view, ScanState state,
-                           Canvas& canvas, PolygonListener& listener);
+                           Canvas& canvas, PolygonListener& listener,
+                           WalkMethod method = WalkMethod::Fast);
+
+  private:
+    static WalkResult WalkFast(const ModelReader& reader, const ViewSettings& view, ScanState state,
+                               Canvas& canvas, PolygonListener& listener);
+    static WalkResult WalkStepByStep(const ModelReader& reader, const ViewSettings& view,
+                                     ScanState state, Canvas& canvas, PolygonListener& listener);
 };
 
 }  // namespace quilmo

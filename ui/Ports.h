@@ -9,13 +9,13 @@ namespace quilmo {
 inline constexpr int BEEPS_PER_OPERATION = 50;  // at the end of every load and recall
 
 class Beeper {
-public:
+  public:
     virtual ~Beeper() = default;
     virtual void Beep() = 0;
 };
 
 class ErrorReport {
-public:
+  public:
     virtual ~ErrorReport() = default;
     virtual void CannotOpen(const OpenError& error) = 0;
 };

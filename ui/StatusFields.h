@@ -38,7 +38,7 @@ inline constexpr std::array<Field, FIELD_COUNT> ALL_FIELDS = {
 std::string_view FieldName(Field field);
 
 class StatusView {
-public:
+  public:
     virtual ~StatusView() = default;
     virtual void FieldChanged(Field field, const std::string& text) = 0;
     virtual void NavigationEnabledChanged(bool enabled) = 0;
@@ -46,13 +46,13 @@ public:
 
 // The texts of the status fields, held by the core.
 class StatusFields {
-public:
+  public:
     const std::string& Text(Field field) const { return texts_[static_cast<std::size_t>(field)]; }
     void Set(Field field, std::string text) {
         texts_[static_cast<std::size_t>(field)] = std::move(text);
     }
 
-private:
+  private:
     std::array<std::string, FIELD_COUNT> texts_{};
 };
 

@@ -17,7 +17,7 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 // Writes the fields of every accepted polygon as the walk goes, so that the
 // window can show "No. Poly =" counting up during a load.
 class ViewerCore::WalkListener : public PolygonListener {
-public:
+  public:
     explicit WalkListener(ViewerCore& core) : core_(core) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
         core_.SetField(Field::Label2, LeadingBlankText(polygon.Number));
@@ -28,7 +28,7 @@ public:
         }
     }
 
-private:
+  private:
     ViewerCore& core_;
 };
 
@@ -95,8 +95,9 @@ void ViewerCore::Scan() {
     index_.Empty();
 
     WalkListener listener(*this);
-    const WalkResult walk = PolygonScanner::Walk(
-        reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_, listener);
+    const WalkResult walk =
+        PolygonScanner::Walk(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
+                             canvas_, listener, walkMethod_);
 
     reader_.Close();
     ShowColorFields(walk.LastColorAddress);
@@ -106,9 +107,13 @@ void ViewerCore::Scan() {
     SetNavigationEnabled(true);
 }
 
-void ViewerCore::Next() { Recall(RecallKind::Next); }
+void ViewerCore::Next() {
+    Recall(RecallKind::Next);
+}
 
-void ViewerCore::Previous() { Recall(RecallKind::Previous); }
+void ViewerCore::Previous() {
+    Recall(RecallKind::Previous);
+}
 
 void ViewerCore::Show(std::string_view typedText) {
     // What the user typed is what the number box holds when "< Show" is clicked.

@@ -23,7 +23,7 @@ namespace quilmo {
 std::string JoinPath(std::string_view directory, std::string_view name);
 
 class ViewerCore {
-public:
+  public:
     ViewerCore(Canvas& canvas, StatusView& status, Beeper& beeper, ErrorReport& errors);
     ViewerCore(const ViewerCore&) = delete;
     ViewerCore& operator=(const ViewerCore&) = delete;
@@ -57,6 +57,10 @@ public:
     void MoveCenterDown();
     void ResetCenter();
 
+    // How a load walks the file; the fast walk unless a test asks for the
+    // step-by-step one to compare with.
+    void SetWalkMethod(WalkMethod method) { walkMethod_ = method; }
+
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
@@ -72,7 +76,7 @@ public:
     const VertexList& Vertices() const { return vertices_; }
     const ColorState& Color() const { return color_; }
 
-private:
+  private:
     class WalkListener;
 
     void SetField(Field field, std::string text);
@@ -87,6 +91,7 @@ private:
     Beeper& beeper_;
     ErrorReport& errors_;
     PolygonListener* polygonListener_ = nullptr;
+    WalkMethod walkMethod_ = WalkMethod::Fast;
 
     ModelReader reader_;
     ViewSettings settings_;

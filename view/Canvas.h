@@ -27,7 +27,7 @@ inline constexpr OutlineColor PREV_COLOR{0, 255, 0};  // "Prev. Poly"
 inline constexpr OutlineColor SHOW_COLOR{0, 0, 0};    // "< Show"
 
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     // Moves the pen without drawing.
     virtual void SetPen(CanvasPoint point) = 0;

@@ -39,6 +39,8 @@ std::string LeadingBlankText(float value) {
     return (value < 0 ? "-" : " ") + digits;
 }
 
-std::string PlainText(std::int64_t value) { return std::to_string(value); }
+std::string PlainText(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace quilmo

@@ -1,0 +1,214 @@
+#include "model/ByteSearch.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUILMO_X86 1
+#endif
+
+namespace quilmo {
+
+namespace {
+
+std::uint8_t ByteAt(const std::uint8_t* data, std::int64_t length, std::int64_t offset) {
+    return offset < length ? data[offset] : 0;
+}
+
+bool TagAt(const std::uint8_t* data, std::int64_t length, std::int64_t o) {
+    const std::uint8_t first = ByteAt(data, length, o);
+    return (first == 0x1A || first == 0x29) && ByteAt(data, length, o + 1) == 0 &&
+           ByteAt(data, length, o + 2) == 1 && ByteAt(data, length, o + 3) == 0;
+}
+
+bool MarkerAt(const std::uint8_t* data, std::int64_t length, std::int64_t p) {
+    const std::uint8_t low = ByteAt(data, length, p);
+    return (low == 0x2A || low == 0x3E) && ByteAt(data, length, p + 1) == 0;
+}
+
+// Offsets whose whole pattern lies inside the data are searched in blocks; the
+// few at the very end, where the pattern reaches past it, one by one.
+template <int PatternBytes, typename Block, typename Single>
+std::int64_t Search(const std::uint8_t* data, std::int64_t length, std::int64_t from,
+                    std::int64_t to, Block block, Single single) {
+    // No pattern starts at or past the end: its first byte would be zero.
+    const std::int64_t end = std::min(to, length);
+    std::int64_t o = from;
+    const std::int64_t blockEnd = std::min(end, length - (PatternBytes - 1));
+    if (o < blockEnd) {
+        o = block(data, o, blockEnd);
+        if (o < blockEnd) {
+            return o;
+        }
+    }
+    for (o = std::max(o, from); o < end; ++o) {
+        if (single(data, length, o)) {
+            return o;
+        }
+    }
+    return to;
+}
+
+// Scalar block searches, for machines without the vector paths. Return the
+// first match in [o, end), or end; every pattern byte lies inside the data.
+std::int64_t TagBlockScalar(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    for (; o < end; ++o) {
+        if ((data[o] == 0x1A || data[o] == 0x29) && data[o + 1] == 0 && data[o + 2] == 1 &&
+            data[o + 3] == 0) {
+            return o;
+        }
+    }
+    return end;
+}
+
+std::int64_t MarkerBlockScalar(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    for (; o < end; ++o) {
+        if ((data[o] == 0x2A || data[o] == 0x3E) && data[o + 1] == 0) {
+            return o;
+        }
+    }
+    return end;
+}
+
+#if QUILMO_X86
+
+// The lowest set bit of a match mask, as an offset from o.
+std::int64_t FirstBit(std::uint32_t mask) {
+    return __builtin_ctz(mask);
+}
+
+__attribute__((target("avx2"))) std::int64_t TagBlockAvx2(const std::uint8_t* data, std::int64_t o,
+                                                          std::int64_t end) {
+    const __m256i kTag6 = _mm256_set1_epi8(0x1A);
+    const __m256i kTag12 = _mm256_set1_epi8(0x29);
+    const __m256i kZero = _mm256_setzero_si256();
+    const __m256i kOne = _mm256_set1_epi8(1);
+    // Each block tests 32 offsets and reads 35 bytes.
+    for (; o + 32 <= end; o += 32) {
+        const auto* p = reinterpret_cast<const __m256i*>(data + o);
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 2));
+        std::uint32_t mask =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b2, kOne)));
+        if (mask == 0) {
+            continue;
+        }
+        const __m256i b0 = _mm256_loadu_si256(p);
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 1));
+        const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 3));
+        const __m256i first =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, kTag6), _mm256_cmpeq_epi8(b0, kTag12));
+        const __m256i zeros =
+            _mm256_and_si256(_mm256_cmpeq_epi8(b1, kZero), _mm256_cmpeq_epi8(b3, kZero));
+        mask &= static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(first, zeros)));
+        if (mask != 0) {
+            return o + FirstBit(mask);
+        }
+    }
+    return TagBlockScalar(data, o, end);
+}
+
+__attribute__((target("avx2"))) std::int64_t MarkerBlockAvx2(const std::uint8_t* data,
+                                                             std::int64_t o, std::int64_t end) {
+    const __m256i kMarker42 = _mm256_set1_epi8(0x2A);
+    const __m256i kMarker62 = _mm256_set1_epi8(0x3E);
+    const __m256i kZero = _mm256_setzero_si256();
+    for (; o + 32 <= end; o += 32) {
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 1));
+        const __m256i low =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, kMarker42), _mm256_cmpeq_epi8(b0, kMarker62));
+        const std::uint32_t mask = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(low, _mm256_cmpeq_epi8(b1, kZero))));
+        if (mask != 0) {
+            return o + FirstBit(mask);
+        }
+    }
+    return MarkerBlockScalar(data, o, end);
+}
+
+std::int64_t TagBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    const __m128i kTag6 = _mm_set1_epi8(0x1A);
+    const __m128i kTag12 = _mm_set1_epi8(0x29);
+    const __m128i kZero = _mm_setzero_si128();
+    const __m128i kOne = _mm_set1_epi8(1);
+    for (; o + 16 <= end; o += 16) {
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 2));
+        std::uint32_t mask =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b2, kOne)));
+        if (mask == 0) {
+            continue;
+        }
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 1));
+        const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 3));
+        const __m128i first = _mm_or_si128(_mm_cmpeq_epi8(b0, kTag6), _mm_cmpeq_epi8(b0, kTag12));
+        const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(b1, kZero), _mm_cmpeq_epi8(b3, kZero));
+        mask &= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(first, zeros)));
+        if (mask != 0) {
+            return o + FirstBit(mask);
+        }
+    }
+    return TagBlockScalar(data, o, end);
+}
+
+std::int64_t MarkerBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    const __m128i kMarker42 = _mm_set1_epi8(0x2A);
+    const __m128i kMarker62 = _mm_set1_epi8(0x3E);
+    const __m128i kZero = _mm_setzero_si128();
+    for (; o + 16 <= end; o += 16) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 1));
+        const __m128i low =
+            _mm_or_si128(_mm_cmpeq_epi8(b0, kMarker42), _mm_cmpeq_epi8(b0, kMarker62));
+        const std::uint32_t mask = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(low, _mm_cmpeq_epi8(b1, kZero))));
+        if (mask != 0) {
+            return o + FirstBit(mask);
+        }
+    }
+    return MarkerBlockScalar(data, o, end);
+}
+
+using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
+
+bool HasAvx2() {
+    // This runs during static initialisation, possibly before the runtime has
+    // read the processor's features on its own.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+BlockSearch PickTagBlock() {
+    return HasAvx2() ? TagBlockAvx2 : TagBlockSse2;
+}
+BlockSearch PickMarkerBlock() {
+    return HasAvx2() ? MarkerBlockAvx2 : MarkerBlockSse2;
+}
+
+#else
+
+using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
+BlockSearch PickTagBlock() {
+    return TagBlockScalar;
+}
+BlockSearch PickMarkerBlock() {
+    return MarkerBlockScalar;
+}
+
+#endif
+
+const BlockSearch kTagBlock = PickTagBlock();
+const BlockSearch kMarkerBlock = PickMarkerBlock();
+
+}  // namespace
+
+std::int64_t FindPointTag(const std::uint8_t* data, std::int64_t length, std::int64_t from,
+                          std::int64_t to) {
+    return Search<4>(data, length, from, to, kTagBlock, TagAt);
+}
+
+std::int64_t FindPolygonMarker(const std::uint8_t* data, std::int64_t length, std::int64_t from,
+                               std::int64_t to) {
+    return Search<2>(data, length, from, to, kMarkerBlock, MarkerAt);
+}
+
+}  // namespace quilmo

@@ -1,0 +1,134 @@
+// The fast walk must show exactly what the step-by-step walk shows: the same
+// replay output (fields, counts, every outline point and color, beeps) and the
+// same state left behind (point-table slots 0 to 50, vertex list, colors).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "cli/Commands.h"
+#include "support/FakePorts.h"
+#include "support/ModelBuilder.h"
+
+namespace quilmo::test {
+namespace {
+
+// Bytes that are mostly the pieces a load looks for, packed close together
+// and overlapping, so that tags end windows, windows start before their tag,
+// records overlap and counts reach past the end.
+std::vector<std::uint8_t> Crowded(std::uint32_t seed, std::size_t size) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ModelBuilder model;
+    while (model.Here() < static_cast<std::int64_t>(size)) {
+        switch (pick(9)) {
+            case 0:
+                model.PointHeader(pick(2) ? 6 : 12, static_cast<std::int16_t>(pick(60) - 5));
+                break;
+            case 1:
+                model.PointHeader(6, static_cast<std::int16_t>(pick(2) ? 32767 : -32768 + pick(3)));
+                break;
+            case 2: {
+                std::vector<std::int16_t> indices;
+                const int count = pick(8);
+                for (int i = 0; i < count; ++i) {
+                    indices.push_back(static_cast<std::int16_t>(pick(56) - 2));
+                }
+                model.Polygon(indices, static_cast<std::int16_t>(pick(10) - 1), pick(2) ? 42 : 62);
+                break;
+            }
+            case 3:
+                model.Bytes({0x2A, 0x00, 0x2A, 0x00, 0x2A, 0x00});
+                break;
+            case 4:
+                model.Int16(static_cast<std::int16_t>(-4096 + pick(60)));
+                break;
+            case 5:
+                model.Bytes({0x05, 0x68});
+                break;
+            case 6:
+                model.Zeros(pick(40));
+                break;
+            default:
+                for (int i = pick(30); i > 0; --i) {
+                    model.Byte(static_cast<std::uint8_t>(random()));
+                }
+        }
+    }
+    return model.Data();
+}
+
+std::string Replay(const std::string& path, WalkMethod method) {
+    std::ostringstream out, err;
+    const int status = cli::RunReplay({"choose=" + path, "load", "next", "prev", "show=7", "magnif",
+                                       "magnif", "down", "left", "load", "prev", "next"},
+                                      out, err, method);
+    EXPECT_EQ(status, 0) << err.str();
+    return out.str();
+}
+
+void ExpectSameState(const ViewerCore& fast, const ViewerCore& slow) {
+    for (std::size_t slot = 0; slot <= 50; ++slot) {
+        ASSERT_EQ(fast.Tables().RawX(slot), slow.Tables().RawX(slot)) << "slot " << slot;
+        ASSERT_EQ(fast.Tables().RawY(slot), slow.Tables().RawY(slot)) << "slot " << slot;
+        ASSERT_EQ(fast.Tables().RawZ(slot), slow.Tables().RawZ(slot)) << "slot " << slot;
+        ASSERT_EQ(fast.Tables().ScaledX(slot), slow.Tables().ScaledX(slot)) << "slot " << slot;
+        ASSERT_EQ(fast.Tables().ScaledY(slot), slow.Tables().ScaledY(slot)) << "slot " << slot;
+        ASSERT_EQ(fast.Tables().ScaledZ(slot), slow.Tables().ScaledZ(slot)) << "slot " << slot;
+    }
+    for (std::size_t slot = 0; slot < fast.Vertices().Slots(); ++slot) {
+        ASSERT_EQ(fast.Vertices()[slot], slow.Vertices()[slot]) << "vertex slot " << slot;
+    }
+    EXPECT_EQ(fast.Color().ColorCode, slow.Color().ColorCode);
+    EXPECT_EQ(fast.Color().TransparencyMarker, slow.Color().TransparencyMarker);
+    ASSERT_EQ(fast.Count(), slow.Count());
+    for (std::int64_t k = 1; k <= fast.Count(); ++k) {
+        ASSERT_EQ(fast.Index().Entry(k).PointListOffset, slow.Index().Entry(k).PointListOffset);
+        ASSERT_EQ(fast.Index().Entry(k).PolygonOffset, slow.Index().Entry(k).PolygonOffset);
+    }
+}
+
+TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
+    TempDir dir;
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ModelBuilder model;
+        for (std::uint8_t byte : Crowded(seed, 200 + seed * 97)) {
+            model.Byte(byte);
+        }
+        const std::string path = dir.Write("crowded.mdl", model);
+        ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
+
+        CoreHarness fast, slow;
+        slow.core.SetWalkMethod(WalkMethod::StepByStep);
+        fast.core.StepMagnification();
+        slow.core.StepMagnification();
+        fast.Load(path);
+        slow.Load(path);
+        ExpectSameState(fast.core, slow.core);
+        EXPECT_EQ(fast.canvas.calls, slow.canvas.calls);
+        EXPECT_EQ(fast.status.writes, slow.status.writes);
+    }
+}
+
+// Pieces cut short by the end of the file: a tag whose last byte is missing
+// (zeros past the end complete it), a marker in the last byte.
+TEST(WalkEquivalence, PiecesAtTheVeryEnd) {
+    TempDir dir;
+    const std::vector<std::vector<std::uint8_t>> tails = {
+        {0x1A, 0x00, 0x01}, {0x29, 0x00, 0x01}, {0x1A, 0x00}, {0x2A}, {0x3E, 0x00}, {0x1A}};
+    for (const auto& tail : tails) {
+        for (int lead = 0; lead < 40; lead += 13) {
+            ModelBuilder model;
+            model.Points6({{1, 2, 3}, {4, 5, 6}}, -4090).Polygon({1, 2}).Zeros(lead);
+            for (std::uint8_t byte : tail) {
+                model.Byte(byte);
+            }
+            const std::string path = dir.Write("tail.mdl", model);
+            ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quilmo::test
