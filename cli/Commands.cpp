@@ -14,6 +14,8 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  replay STEP...      run window operations in order, one JSON line per step\n"
     "  scan [--list] FILE  load FILE and print the polygons found and the status fields\n"
+    "  export FILE -o OUT.obj\n"
+    "                      write every polygon a load finds as a Wavefront OBJ file\n"
     "\n"
     "Run 'quilmo-cli COMMAND --help' for a command's arguments.\n";
 
@@ -35,6 +37,9 @@ int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     }
     if (command == "scan") {
         return RunScan(rest, out, err);
+    }
+    if (command == "export") {
+        return RunExport(rest, out, err);
     }
     err << "quilmo-cli: unknown command '" << command << "'\n\n" << kUsage;
     return EXIT_USAGE;

@@ -23,5 +23,6 @@ int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
               WalkMethod method = WalkMethod::Fast);
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err);
+int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quilmo::cli

@@ -7,6 +7,7 @@
 
 #include "ui/Ports.h"
 #include "ui/StatusFields.h"
+#include "view/Canvas.h"
 
 namespace quilmo::cli {
 
@@ -26,6 +27,28 @@ class KeptErrors : public ErrorReport {
   public:
     void CannotOpen(const OpenError& error) override { last = error; }
     std::optional<OpenError> last;
+};
+
+}  // namespace quilmo::cli
+
+namespace quilmo {
+class ViewerCore;
+}
+
+namespace quilmo::cli {
+
+// Loads FILE in a core that InitWindow has started, as the window does: the
+// path field gets the file's full path, then the load runs. Gives the error
+// when the file could not be opened.
+std::optional<OpenError> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
+                                          const std::string& file);
+
+// A canvas for a load whose picture nobody looks at.
+class BlankCanvas : public Canvas {
+  public:
+    void SetPen(CanvasPoint) override {}
+    void LineTo(CanvasPoint, OutlineColor) override {}
+    void Erase() override {}
 };
 
 }  // namespace quilmo::cli

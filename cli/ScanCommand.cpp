@@ -1,6 +1,5 @@
 // quilmo-cli scan: loads a file as the window would and reports, for a person,
 // what the window's status fields would show.
-#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -45,14 +44,6 @@ class PolygonLister : public PolygonListener {
     std::ostream& out_;
 };
 
-// A canvas for a load whose picture nobody looks at.
-class BlankCanvas : public Canvas {
-  public:
-    void SetPen(CanvasPoint) override {}
-    void LineTo(CanvasPoint, OutlineColor) override {}
-    void Erase() override {}
-};
-
 }  // namespace
 
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
@@ -90,13 +81,8 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     }
 
     core.InitWindow();
-    // The window's path field always holds a full path.
-    std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::absolute(*file, ignored);
-    core.ChooseFile(full.empty() ? *file : full.string());
-    core.Scan();
-    if (errors.last) {
-        err << "quilmo-cli: " << errors.last->Message() << '\n';
+    if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
+        err << "quilmo-cli: " << error->Message() << '\n';
         return EXIT_FAILED;
     }
 

@@ -1,0 +1,127 @@
+// quilmo-cli export: every polygon a load finds, as a Wavefront OBJ file, so
+// that the geometry can be taken into other tools.
+#include <ostream>
+
+#include "cli/Commands.h"
+#include "cli/HeadlessPorts.h"
+#include "cli/OutputFile.h"
+#include "ui/ViewerCore.h"
+
+namespace quilmo::cli {
+
+namespace {
+
+constexpr const char* kExportUsage =
+    "Usage: quilmo-cli export FILE -o OUT.obj\n"
+    "\n"
+    "Loads FILE as the viewer's window does and writes every polygon the load\n"
+    "finds, in the order found, as a Wavefront OBJ file: a comment line with the\n"
+    "polygon's number and the offsets of its point list and polygon record, its\n"
+    "vertices as 'v' lines with the raw model coordinates, and one element: 'f'\n"
+    "for three or more vertices, 'l' for two, 'p' for one.\n"
+    "\n"
+    "  -o, --output OUT.obj   the file to write (replaced when it exists)\n"
+    "\n"
+    "Exit status: 0 when the file was written, 1 when FILE could not be opened,\n"
+    "OUT could not be written or an argument is wrong. On failure no output\n"
+    "file is left behind.\n";
+
+// Writes each polygon as the load accepts it, with the coordinates its vertex
+// indices name at that moment.
+class ObjWriter : public PolygonListener {
+  public:
+    explicit ObjWriter(std::ostream& out) : out_(out) {}
+    void PolygonAccepted(const AcceptedPolygon& polygon) override {
+        out_ << "# polygon " << polygon.Number << ": point list at " << polygon.PointListOffset
+             << ", polygon record at " << polygon.PolygonOffset << '\n';
+        const PointTables& tables = *polygon.Tables;
+        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
+            const std::int16_t index = (*polygon.Vertices)[static_cast<std::size_t>(k)];
+            const std::size_t slot =
+                (index >= 0 && static_cast<std::size_t>(index) < tables.Slots()) ? index : 0;
+            out_ << "v " << tables.RawX(slot) << ' ' << tables.RawY(slot) << ' '
+                 << tables.RawZ(slot) << '\n';
+        }
+        const char* element = polygon.VertexCount >= 3 ? "f" : polygon.VertexCount == 2 ? "l" : "p";
+        out_ << element;
+        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
+            out_ << ' ' << written_ + k;
+        }
+        out_ << '\n';
+        written_ += polygon.VertexCount;
+    }
+
+  private:
+    std::ostream& out_;
+    std::int64_t written_ = 0;  // vertices written so far; OBJ numbers them from 1
+};
+
+// A path for the header comment, on one line.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    std::optional<std::string> file, output;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            out << kExportUsage;
+            return EXIT_OK;
+        }
+        if (argument == "-o" || argument == "--output") {
+            if (i + 1 == arguments.size() || output) {
+                err << "quilmo-cli export: " << argument << " needs one OUT path\n\n"
+                    << kExportUsage;
+                return EXIT_FAILED;
+            }
+            output = arguments[++i];
+        } else if ((argument.size() > 1 && argument[0] == '-') || file) {
+            err << "quilmo-cli export: unexpected argument '" << argument << "'\n\n"
+                << kExportUsage;
+            return EXIT_FAILED;
+        } else {
+            file = argument;
+        }
+    }
+    if (!file || !output) {
+        err << "quilmo-cli export: " << (file ? "no -o OUT.obj given" : "no FILE given") << "\n\n"
+            << kExportUsage;
+        return EXIT_FAILED;
+    }
+
+    OutputFile obj(*output);
+    if (!obj.Error().empty()) {
+        err << "quilmo-cli: " << obj.Error() << '\n';
+        return EXIT_FAILED;
+    }
+    BlankCanvas canvas;
+    QuietStatus status;
+    CountingBeeper beeper;
+    KeptErrors errors;
+    ViewerCore core(canvas, status, beeper, errors);
+    ObjWriter writer(obj.Stream());
+    core.SetPolygonListener(&writer);
+    core.InitWindow();
+
+    obj.Stream() << "# QUILMO export of " << OneLine(*file) << '\n';
+    if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
+        err << "quilmo-cli: " << error->Message() << '\n';
+        return EXIT_FAILED;
+    }
+    obj.Stream() << "# polygons: " << core.Count() << '\n';
+    if (!obj.Commit()) {
+        err << "quilmo-cli: " << obj.Error() << '\n';
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace quilmo::cli
