@@ -1,0 +1,160 @@
+#include "bench/LoadBenchmarks.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "ui/ViewerCore.h"
+
+namespace quilmo::bench {
+
+namespace {
+
+class QuietStatus : public StatusView {
+  public:
+    void FieldChanged(Field, const std::string&) override {}
+    void NavigationEnabledChanged(bool) override {}
+};
+
+class SilentBeeper : public Beeper {
+  public:
+    void Beep() override {}
+};
+
+class KeptError : public ErrorReport {
+  public:
+    void CannotOpen(const OpenError& error) override { message = error.Message(); }
+    std::string message;
+};
+
+constexpr std::uint8_t kTagFirstByte = 0x1A;
+constexpr std::uint8_t kPoints6TagBytes[4] = {0x1A, 0x00, 0x01, 0x00};
+constexpr std::uint8_t kPoints12TagBytes[4] = {0x29, 0x00, 0x01, 0x00};
+
+std::int64_t CountByte(std::span<const std::uint8_t> bytes, std::uint8_t value) {
+    std::int64_t hits = 0;
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size();
+    while (at < end) {
+        const void* found = std::memchr(at, value, static_cast<std::size_t>(end - at));
+        if (found == nullptr) {
+            break;
+        }
+        ++hits;
+        at = static_cast<const std::uint8_t*>(found) + 1;
+    }
+    return hits;
+}
+
+std::int64_t CountNeedle(std::span<const std::uint8_t> bytes, const std::uint8_t (&needle)[4]) {
+    std::int64_t hits = 0;
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size();
+    while (at < end) {
+        const void* found = ::memmem(at, static_cast<std::size_t>(end - at), needle, sizeof needle);
+        if (found == nullptr) {
+            break;
+        }
+        ++hits;
+        at = static_cast<const std::uint8_t*>(found) + 1;
+    }
+    return hits;
+}
+
+// Opens and maps the file through the model reader, as a load does, and runs
+// `pass` over its bytes; the count it gives is reported as `counter`.
+template <typename Pass>
+void MeasurePass(benchmark::State& state, const std::string& path, std::uint64_t size,
+                 const char* counter, Pass pass) {
+    ModelReader reader;
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        if (const auto error = reader.Open(path)) {
+            state.SkipWithError(error->Message().c_str());
+            return;
+        }
+        count = pass(reader.Bytes());
+        benchmark::DoNotOptimize(count);
+        reader.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+    state.counters[counter] = static_cast<double>(count);
+}
+
+using FileBenchmark = void (*)(benchmark::State&, const std::string& path, std::uint64_t size);
+
+void LoadWithoutDrawing(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    NullCanvas canvas;
+    MeasureLoad(state, path, size, canvas);
+}
+
+void MemchrPass(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    MeasurePass(state, path, size, "hits", [](std::span<const std::uint8_t> bytes) {
+        return CountByte(bytes, kTagFirstByte);
+    });
+}
+
+void MemmemPass(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    MeasurePass(state, path, size, "tags", [](std::span<const std::uint8_t> bytes) {
+        return CountNeedle(bytes, kPoints6TagBytes) + CountNeedle(bytes, kPoints12TagBytes);
+    });
+}
+
+// Generates the file on the benchmark's first run, outside the timed loop.
+void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, std::uint64_t size,
+              FileBenchmark run) {
+    const std::string name =
+        std::string(kind) + "/" + std::string(ShapeName(shape)) + "/" + FormatSize(size);
+    benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(
+        name.c_str(), [&files, shape, size, run](benchmark::State& state) {
+            std::string error;
+            const std::optional<std::string> path = files.Path(shape, size, error);
+            if (!path) {
+                state.SkipWithError(error.c_str());
+                for (auto _ : state) {
+                }
+                return;
+            }
+            run(state, *path, size);
+        });
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (IsHostile(shape) && size > (std::uint64_t{1} << 20)) {
+        // One pass may take long here; the first one is enough.
+        benchmark->MinTime(0.1);
+    }
+}
+
+}  // namespace
+
+void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
+                 Canvas& canvas) {
+    QuietStatus status;
+    SilentBeeper beeper;
+    KeptError errors;
+    ViewerCore core(canvas, status, beeper, errors);
+    core.InitWindow();
+    for (auto _ : state) {
+        core.ChooseFile(path);
+        core.Scan();
+    }
+    if (!errors.message.empty()) {
+        state.SkipWithError(errors.message.c_str());
+        return;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+    state.counters["polygons"] = static_cast<double>(core.Count());
+}
+
+void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings) {
+    for (ModelShape shape : ALL_SHAPES) {
+        for (std::uint64_t size : settings.Sizes(shape)) {
+            Register(files, "Memchr", shape, size, MemchrPass);
+            Register(files, "Memmem", shape, size, MemmemPass);
+            Register(files, "Load", shape, size, LoadWithoutDrawing);
+#ifdef QUILMO_BENCH_IMAGE_CANVAS
+            Register(files, "ImageLoad", shape, size, LoadIntoImage);
+#endif
+        }
+    }
+}
+
+}  // namespace quilmo::bench

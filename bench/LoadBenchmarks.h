@@ -1,0 +1,44 @@
+// LoadBenchmarks.h: the load throughput benchmarks and the plain passes over
+// the same mapped files that they are read against.
+//
+// Names: "Load/SHAPE/SIZE" (ChooseFile and Scan, drawing into a canvas that
+// draws nothing), "Memchr/SHAPE/SIZE" (memchr finding every byte 0x1A, the
+// first byte of the 6-byte tag), "Memmem/SHAPE/SIZE" (memmem finding every tag
+// of both kinds), and, when the image canvas is built, "ImageLoad/SHAPE/SIZE".
+// All of them open and map the file each time through the model reader, so
+// they pay the same mapping costs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/GeneratedFiles.h"
+#include "view/Canvas.h"
+
+namespace quilmo::bench {
+
+// A canvas that draws nothing: the load's own cost, drawing calls included.
+class NullCanvas : public Canvas {
+  public:
+    void SetPen(CanvasPoint) override {}
+    void LineTo(CanvasPoint, OutlineColor) override {}
+    void Erase() override {}
+};
+
+// Registers every benchmark above for every shape at the sizes the settings
+// allow, each size's plain passes next to its loads.
+void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings);
+
+// The timed loop of a load: the window's ChooseFile and Scan of `path`, drawing
+// into `canvas`, with bytes per second and the polygons found.
+void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
+                 Canvas& canvas);
+
+// With the real image canvas: MeasureLoad into the Qt image canvas. In
+// bench/ImageCanvasBench.cpp, built (with QUILMO_BENCH_IMAGE_CANVAS defined)
+// only when the image canvas is; see bench/CMakeLists.txt.
+void LoadIntoImage(benchmark::State& state, const std::string& path, std::uint64_t size);
+
+}  // namespace quilmo::bench
