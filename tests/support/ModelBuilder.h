@@ -2,11 +2,11 @@
 // polygon records and filler, each placed at the next offset or at a given one.
 #pragma once
 
+#include <stdlib.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <stdlib.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ struct Point3 {
 };
 
 class ModelBuilder {
-public:
+  public:
     // The offset the next piece is written at.
     std::int64_t Here() const { return static_cast<std::int64_t>(bytes_.size()); }
 
@@ -54,6 +54,20 @@ public:
             static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
             static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
         Put(raw, 4);
+        return *this;
+    }
+    // 16-bit words in file order.
+    ModelBuilder& Words(std::initializer_list<std::int16_t> values) {
+        for (std::int16_t value : values) {
+            Int16(value);
+        }
+        return *this;
+    }
+    // The same 16-bit word `count` times.
+    ModelBuilder& Repeat16(std::int64_t count, std::int16_t value) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            Int16(value);
+        }
         return *this;
     }
     ModelBuilder& Zeros(std::int64_t count) {
@@ -114,7 +128,7 @@ public:
         }
     }
 
-private:
+  private:
     void Put(const std::uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
             const auto at = static_cast<std::size_t>(cursor_) + i;
@@ -133,7 +147,7 @@ private:
 
 // A fresh directory under the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quilmo-test-XXXXXX").string();
@@ -159,7 +173,7 @@ public:
         return path.string();
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
