@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace quilmo::bench {
@@ -39,6 +40,10 @@ const char* const ENVIRONMENT_HELP =
     "                                      zeros (default 64M; sizes 1M 8M 64M 256M 1G)\n"
     "  QUILMO_BENCH_HOSTILE_MAX_SIZE=SIZE  largest file for dense-tags and\n"
     "                                      packed-records (default 8M)\n"
+    "  QUILMO_BENCH_STEP_MAX_SIZE=SIZE     largest file walked step by step, beside\n"
+    "                                      the fast walk (default 1M; 0 for none)\n"
+    "  QUILMO_BENCH_STEP_DENSE_TAGS=1      walk dense-tags step by step too (about\n"
+    "                                      100 s per MiB)\n"
     "  QUILMO_BENCH_DIR=DIR                keep the generated files in DIR and reuse\n"
     "                                      them in later runs (default: a temporary\n"
     "                                      directory, removed at the end)\n";
@@ -58,11 +63,19 @@ std::vector<std::uint64_t> BenchSettings::Sizes(ModelShape shape) const {
     return sizes;
 }
 
+bool BenchSettings::WalkStepByStep(ModelShape shape, std::uint64_t size) const {
+    return size <= stepByStepMaxSize && (shape != ModelShape::DenseTags || stepByStepDenseTags);
+}
+
 std::optional<BenchSettings> SettingsFromEnvironment(std::string& error) {
     BenchSettings settings;
     if (!SizeFromEnvironment("QUILMO_BENCH_MAX_SIZE", settings.maxSize, error) ||
-        !SizeFromEnvironment("QUILMO_BENCH_HOSTILE_MAX_SIZE", settings.hostileMaxSize, error)) {
+        !SizeFromEnvironment("QUILMO_BENCH_HOSTILE_MAX_SIZE", settings.hostileMaxSize, error) ||
+        !SizeFromEnvironment("QUILMO_BENCH_STEP_MAX_SIZE", settings.stepByStepMaxSize, error)) {
         return std::nullopt;
+    }
+    if (const char* dense = std::getenv("QUILMO_BENCH_STEP_DENSE_TAGS")) {
+        settings.stepByStepDenseTags = std::string_view(dense) == "1";
     }
     if (const char* directory = std::getenv("QUILMO_BENCH_DIR")) {
         settings.keepDirectory = directory;

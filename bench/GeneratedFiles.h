@@ -22,12 +22,18 @@ inline constexpr std::uint64_t SEED = 1;
 bool IsHostile(ModelShape shape);
 
 struct BenchSettings {
-    std::uint64_t maxSize = std::uint64_t{64} << 20;        // QUILMO_BENCH_MAX_SIZE
-    std::uint64_t hostileMaxSize = std::uint64_t{8} << 20;  // QUILMO_BENCH_HOSTILE_MAX_SIZE
-    std::string keepDirectory;                              // QUILMO_BENCH_DIR, empty: none
+    std::uint64_t maxSize = std::uint64_t{64} << 20;           // QUILMO_BENCH_MAX_SIZE
+    std::uint64_t hostileMaxSize = std::uint64_t{8} << 20;     // QUILMO_BENCH_HOSTILE_MAX_SIZE
+    std::uint64_t stepByStepMaxSize = std::uint64_t{1} << 20;  // QUILMO_BENCH_STEP_MAX_SIZE
+    bool stepByStepDenseTags = false;                          // QUILMO_BENCH_STEP_DENSE_TAGS=1
+    std::string keepDirectory;                                 // QUILMO_BENCH_DIR, empty: none
 
     // The sizes measured for a shape: 1M, 8M, 64M, 256M, 1G, up to its maximum.
     std::vector<std::uint64_t> Sizes(ModelShape shape) const;
+    // Whether the file is also walked step by step (and fast, beside it). The
+    // step-by-step walk of dense tags takes minutes per MiB, so it is left out
+    // unless asked for.
+    bool WalkStepByStep(ModelShape shape, std::uint64_t size) const;
 };
 
 // The settings from the environment, or why they cannot be read.

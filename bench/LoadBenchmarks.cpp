@@ -80,6 +80,38 @@ void MeasurePass(benchmark::State& state, const std::string& path, std::uint64_t
     state.counters[counter] = static_cast<double>(count);
 }
 
+class IgnoredPolygons : public PolygonListener {
+  public:
+    void PolygonAccepted(const AcceptedPolygon&) override {}
+};
+
+// The walk alone, by either method, drawing into a canvas that draws nothing
+// and told of no polygon: the step-by-step walk's cost beside the fast one's.
+void MeasureWalk(benchmark::State& state, const std::string& path, std::uint64_t size,
+                 WalkMethod method) {
+    ModelReader reader;
+    ViewSettings view;
+    view.InitViewSettings();
+    PointTables tables;
+    VertexList vertices;
+    ColorState color;
+    PolygonIndex index;
+    NullCanvas canvas;
+    IgnoredPolygons listener;
+    for (auto _ : state) {
+        if (const auto error = reader.Open(path)) {
+            state.SkipWithError(error->Message().c_str());
+            return;
+        }
+        index.Empty();
+        PolygonScanner::Walk(reader, view, ScanState{tables, vertices, color, index}, canvas,
+                             listener, method);
+        reader.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+    state.counters["polygons"] = static_cast<double>(index.Current);
+}
+
 using FileBenchmark = void (*)(benchmark::State&, const std::string& path, std::uint64_t size);
 
 void LoadWithoutDrawing(benchmark::State& state, const std::string& path, std::uint64_t size) {
@@ -97,6 +129,14 @@ void MemmemPass(benchmark::State& state, const std::string& path, std::uint64_t 
     MeasurePass(state, path, size, "tags", [](std::span<const std::uint8_t> bytes) {
         return CountNeedle(bytes, kPoints6TagBytes) + CountNeedle(bytes, kPoints12TagBytes);
     });
+}
+
+void FastWalk(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    MeasureWalk(state, path, size, WalkMethod::Fast);
+}
+
+void StepByStepWalk(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    MeasureWalk(state, path, size, WalkMethod::StepByStep);
 }
 
 // Generates the file on the benchmark's first run, outside the timed loop.
@@ -150,6 +190,10 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
             Register(files, "Memchr", shape, size, MemchrPass);
             Register(files, "Memmem", shape, size, MemmemPass);
             Register(files, "Load", shape, size, LoadWithoutDrawing);
+            if (settings.WalkStepByStep(shape, size)) {
+                Register(files, "FastWalk", shape, size, FastWalk);
+                Register(files, "StepByStepWalk", shape, size, StepByStepWalk);
+            }
 #ifdef QUILMO_BENCH_IMAGE_CANVAS
             Register(files, "ImageLoad", shape, size, LoadIntoImage);
 #endif

@@ -4,9 +4,11 @@
 // Names: "Load/SHAPE/SIZE" (ChooseFile and Scan, drawing into a canvas that
 // draws nothing), "Memchr/SHAPE/SIZE" (memchr finding every byte 0x1A, the
 // first byte of the 6-byte tag), "Memmem/SHAPE/SIZE" (memmem finding every tag
-// of both kinds), and, when the image canvas is built, "ImageLoad/SHAPE/SIZE".
-// All of them open and map the file each time through the model reader, so
-// they pay the same mapping costs.
+// of both kinds), "FastWalk/SHAPE/SIZE" and "StepByStepWalk/SHAPE/SIZE" (the
+// walk alone by either method, with no field written, at the smaller sizes),
+// and, when the image canvas is built, "ImageLoad/SHAPE/SIZE". All of them open
+// and map the file each time through the model reader, so they pay the same
+// mapping costs.
 #pragma once
 
 #include <cstdint>

@@ -10,13 +10,11 @@ namespace quilmo::bench {
 
 namespace {
 
-constexpr std::string_view kLoadKinds[] = {"Load/", "ImageLoad/"};
+// The benchmarks whose files get a row: "KIND/SHAPE/SIZE".
+constexpr std::string_view kRowKinds[] = {"Load/", "ImageLoad/", "StepByStepWalk/"};
 
-std::string Milliseconds(double seconds) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(seconds < 0.01 ? 3 : 1) << seconds * 1e3 << " ms";
-    return text.str();
-}
+constexpr int kFileWidth = 22;
+constexpr int kColumnWidth = 13;
 
 }  // namespace
 
@@ -33,54 +31,74 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             entry->second = std::min(entry->second, seconds);
             continue;
         }
-        for (std::string_view kind : kLoadKinds) {
+        for (std::string_view kind : kRowKinds) {
             if (std::string_view(name).substr(0, kind.size()) == kind) {
                 const std::string file = name.substr(kind.size());
-                if (std::find(loads_.begin(), loads_.end(), file) == loads_.end()) {
-                    loads_.push_back(file);
+                if (std::find(files_.begin(), files_.end(), file) == files_.end()) {
+                    files_.push_back(file);
                 }
             }
         }
     }
 }
 
-void RatioReporter::Finalize() {
-    benchmark::ConsoleReporter::Finalize();
-    if (loads_.empty()) {
+const double* RatioReporter::Seconds(const std::string& kind, const std::string& file) const {
+    const auto found = seconds_.find(kind + "/" + file);
+    return found == seconds_.end() ? nullptr : &found->second;
+}
+
+void RatioReporter::PrintTable(std::ostream& out, const char* title,
+                               const std::vector<Column>& columns) const {
+    std::vector<const std::string*> rows;
+    for (const std::string& file : files_) {
+        if (Seconds(columns.front().kind, file) != nullptr) {
+            rows.push_back(&file);
+        }
+    }
+    if (rows.empty()) {
         return;
     }
-    std::ostream& out = GetOutputStream();
-    const auto time = [&](const std::string& name) -> const double* {
-        const auto found = seconds_.find(name);
-        return found == seconds_.end() ? nullptr : &found->second;
-    };
-    const auto ratio = [&](const double* numerator, const double* denominator) {
-        std::ostringstream text;
-        if (numerator != nullptr && denominator != nullptr && *denominator > 0) {
-            text << std::fixed << std::setprecision(2) << *numerator / *denominator << "x";
-        } else {
-            text << "-";
-        }
-        return text.str();
-    };
-    out << "\nLoads beside the plain passes over the same mapped file (fastest run of each):\n"
-        << std::left << std::setw(22) << "file" << std::right << std::setw(13) << "memchr"
-        << std::setw(13) << "memmem" << std::setw(13) << "load" << std::setw(13) << "load/memchr"
-        << std::setw(13) << "load/memmem" << std::setw(13) << "image load" << std::setw(13)
-        << "image/memchr" << '\n';
-    for (const std::string& file : loads_) {
-        const double* memchr = time("Memchr/" + file);
-        const double* memmem = time("Memmem/" + file);
-        const double* load = time("Load/" + file);
-        const double* image = time("ImageLoad/" + file);
-        const auto shown = [](const double* seconds) {
-            return seconds == nullptr ? std::string("-") : Milliseconds(*seconds);
-        };
-        out << std::left << std::setw(22) << file << std::right << std::setw(13) << shown(memchr)
-            << std::setw(13) << shown(memmem) << std::setw(13) << shown(load) << std::setw(13)
-            << ratio(load, memchr) << std::setw(13) << ratio(load, memmem) << std::setw(13)
-            << shown(image) << std::setw(13) << ratio(image, memchr) << '\n';
+    out << '\n' << title << '\n' << std::left << std::setw(kFileWidth) << "file" << std::right;
+    for (const Column& column : columns) {
+        out << std::setw(kColumnWidth) << column.heading;
     }
+    out << '\n';
+    for (const std::string* file : rows) {
+        out << std::left << std::setw(kFileWidth) << *file << std::right;
+        for (const Column& column : columns) {
+            const double* value = Seconds(column.kind, *file);
+            const double* base = column.per.empty() ? nullptr : Seconds(column.per, *file);
+            std::ostringstream cell;
+            cell << std::fixed;
+            if (value == nullptr || (!column.per.empty() && (base == nullptr || *base <= 0))) {
+                cell << "-";
+            } else if (column.per.empty()) {
+                cell << std::setprecision(*value < 0.01 ? 3 : 1) << *value * 1e3 << " ms";
+            } else {
+                cell << std::setprecision(2) << *value / *base << "x";
+            }
+            out << std::setw(kColumnWidth) << cell.str();
+        }
+        out << '\n';
+    }
+}
+
+void RatioReporter::Finalize() {
+    benchmark::ConsoleReporter::Finalize();
+    std::ostream& out = GetOutputStream();
+    PrintTable(out,
+               "Loads beside the plain passes over the same mapped file (fastest run of each):",
+               {{"Load", "", "load"},
+                {"Memchr", "", "memchr"},
+                {"Memmem", "", "memmem"},
+                {"Load", "Memchr", "load/memchr"},
+                {"Load", "Memmem", "load/memmem"},
+                {"ImageLoad", "", "image load"},
+                {"ImageLoad", "Memchr", "image/memchr"}});
+    PrintTable(out, "The walk alone, step by step beside fast (fastest run of each):",
+               {{"StepByStepWalk", "", "step-by-step"},
+                {"FastWalk", "", "fast"},
+                {"StepByStepWalk", "FastWalk", "step/fast"}});
 }
 
 }  // namespace quilmo::bench
