@@ -153,6 +153,10 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, 
         errors.last.reset();
         steps[i](core);
         if (errors.last) {
+            // The refusal is on the step's line too; stderr is where a person
+            // running a script looks for it.
+            err << "quilmo-cli replay: step " << i + 1 << " (" << arguments[i]
+                << "): " << errors.last->Message() << '\n';
             exitStatus = EXIT_FAILED;
         }
         out << StateLine(arguments[i], core, beeper.count, canvas, errors.last) << '\n';
