@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "bench/ModelGenerator.h"
 #include "cli/Commands.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
@@ -108,6 +109,26 @@ TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
         ExpectSameState(fast.core, slow.core);
         EXPECT_EQ(fast.canvas.calls, slow.canvas.calls);
         EXPECT_EQ(fast.status.writes, slow.status.writes);
+    }
+}
+
+// Every shape the benchmarks load, at sizes the step-by-step walk gets through
+// quickly (it reads 32767 points at every tag of the dense-tags shape).
+TEST(WalkEquivalence, GeneratedShapesGiveTheSameReplay) {
+    TempDir dir;
+    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
+        const std::size_t size = shape == bench::ModelShape::DenseTags       ? 3000
+                                 : shape == bench::ModelShape::PackedRecords ? 48 * 1024
+                                                                             : 256 * 1024;
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(bench::ShapeName(shape)) + " seed " + std::to_string(seed));
+            ModelBuilder model;
+            for (std::uint8_t byte : bench::GenerateModelBytes(shape, seed, size)) {
+                model.Byte(byte);
+            }
+            const std::string path = dir.Write("generated.mdl", model);
+            ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
+        }
     }
 }
 
