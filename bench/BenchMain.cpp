@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,11 +52,17 @@ int main(int argc, char** argv) {
         std::cerr << "quilmo_bench: " << error << '\n';
         return 2;
     }
-    GeneratedFiles files(settings->keepDirectory);
-    std::cerr << "Generated files in " << files.Directory().string() << "; largest size "
-              << FormatSize(settings->maxSize) << ", for dense-tags and "
-              << "packed-records " << FormatSize(settings->hostileMaxSize) << "\n";
-    RegisterLoadBenchmarks(files, *settings);
+    std::optional<GeneratedFiles> files;
+    try {
+        files.emplace(settings->keepDirectory);
+    } catch (const std::exception& failure) {
+        std::cerr << "quilmo_bench: " << failure.what() << '\n';
+        return 1;
+    }
+    std::cerr << "Generated files in " << files->Directory().string() << "; largest size "
+              << FormatSize(settings->maxSize) << ", for dense-tags and packed-records "
+              << FormatSize(settings->hostileMaxSize) << "\n";
+    RegisterLoadBenchmarks(*files, *settings);
 
     if (console) {
         RatioReporter reporter(::isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Color

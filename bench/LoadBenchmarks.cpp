@@ -150,8 +150,6 @@ void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, st
             const std::optional<std::string> path = files.Path(shape, size, error);
             if (!path) {
                 state.SkipWithError(error.c_str());
-                for (auto _ : state) {
-                }
                 return;
             }
             run(state, *path, size);
