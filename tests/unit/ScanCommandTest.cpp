@@ -1,0 +1,183 @@
+// quilmo-cli scan: the report of a load for a person, its listing of the
+// polygons, its refusal of a file it cannot open, and its usage errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "support/ModelBuilder.h"
+#include "support/RunProgram.h"
+
+namespace quilmo::test {
+namespace {
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun Cli(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    CommandRun run;
+    run.status = cli::RunCli(arguments, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The words of a line, blanks of any width between them.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Two polygons, {1, 2} at 22 and {2, 1, 2} at 40, over a red list of two
+// points whose color word is at 20.
+ModelBuilder TwoPolygons() {
+    ModelBuilder model;
+    model.Points6({{10, 0, 0}, {0, 10, 0}}, -4091).Polygon({1, 2}).Polygon({2, 1, 2});
+    return model;
+}
+
+TEST(ScanCommand, ReportsTheCountAndTheStatusFieldsWithTheirCaptions) {
+    TempDir dir;
+    ModelBuilder textured;
+    textured.PointHeader(12, 1).Zeros(12).Polygon({1});
+    const struct {
+        const char* what;
+        ModelBuilder model;
+        std::vector<std::string> report;  // after the path line
+    } cases[] = {
+        {"two polygons",
+         TwoPolygons(),
+         {"Polygons found: 2", "No. Poly = 2", "Addr. Poly = 40", "Addr. Pts. = 0", "Color = Red",
+          "Color Addr. = 20"}},
+        {"an empty file",
+         ModelBuilder(),
+         {"Polygons found: 0", "No. Poly =", "Addr. Poly =", "Addr. Pts. =", "Color = Unknown",
+          "Color Addr. = -1"}},
+        {"a textured list",
+         textured,
+         {"Polygons found: 1", "No. Poly = 1", "Addr. Poly = 18", "Addr. Pts. = 0",
+          "Color = Textured", "Color Addr. ="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("m.mdl", c.model);
+        const CommandRun run = Cli({"scan", path});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        std::vector<std::string> expected = {path};
+        expected.insert(expected.end(), c.report.begin(), c.report.end());
+        EXPECT_EQ(Lines(run.out), expected);
+    }
+}
+
+TEST(ScanCommand, ListAddsOneLinePerPolygon) {
+    TempDir dir;
+    const std::string path = dir.Write("m.mdl", TwoPolygons());
+    for (const auto& arguments : {std::vector<std::string>{"scan", "--list", path},
+                                  std::vector<std::string>{"scan", path, "--list"}}) {
+        const CommandRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 0);
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 11u) << run.out;
+        EXPECT_EQ(lines[6], "Color Addr. = 20");
+        EXPECT_EQ(lines[7], "");
+        EXPECT_EQ(Words(lines[8]), (std::vector<std::string>{"No.", "Addr.", "Pts.", "Addr.",
+                                                             "Poly", "Vertices", "Indices"}));
+        EXPECT_EQ(Words(lines[9]), (std::vector<std::string>{"1", "0", "22", "2", "1", "2"}));
+        EXPECT_EQ(Words(lines[10]), (std::vector<std::string>{"2", "0", "40", "3", "2", "1", "2"}));
+    }
+}
+
+TEST(ScanCommand, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "dir.mdl");
+    ASSERT_EQ(::mkfifo((dir.Path() / "x.mdl").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {(dir.Path() / "missing.mdl").string(), "No such file or directory"},
+        {(dir.Path() / "dir.mdl").string(), "Is a directory"},
+        {(dir.Path() / "x.mdl").string(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CommandRun run = Cli({"scan", "--list", c.path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("\"" + c.path + "\""), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+}
+
+TEST(ScanCommand, UsageErrorsAndHelp) {
+    const std::vector<std::vector<std::string>> usageErrors = {
+        {"scan"}, {"scan", "--list"}, {"scan", "a.mdl", "b.mdl"}, {"scan", "--all", "a.mdl"}};
+    for (const auto& arguments : usageErrors) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const CommandRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: quilmo-cli scan"), std::string::npos) << run.err;
+    }
+    const CommandRun help = Cli({"scan", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: quilmo-cli scan [--list] FILE", 0), 0u) << help.out;
+}
+
+TEST(CliCommands, NoCommandOrAnUnknownOneIsAUsageError) {
+    for (const auto& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"frobnicate"}}) {
+        const CommandRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: quilmo-cli COMMAND"), std::string::npos);
+    }
+    const CommandRun help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("replay"), std::string::npos);
+    EXPECT_NE(help.out.find("scan"), std::string::npos);
+}
+
+// The real program, from the folder the file lies in: the path field holds the
+// full path, and a refusal names the path given.
+TEST(ScanProgram, TakesAPathRelativeToItsWorkingFolder) {
+    TempDir dir;
+    dir.Write("m.mdl", TwoPolygons());
+    const ProgramResult found = RunProgram(QUILMO_CLI_PATH, {"scan", "m.mdl"}, dir.Path());
+    EXPECT_EQ(found.exitStatus, 0);
+    const std::vector<std::string> lines = Lines(found.out);
+    ASSERT_EQ(lines.size(), 7u) << found.out;
+    EXPECT_EQ(std::filesystem::path(lines[0]), dir.Path() / "m.mdl");
+    EXPECT_EQ(lines[1], "Polygons found: 2");
+
+    const ProgramResult missing = RunProgram(QUILMO_CLI_PATH, {"scan", "gone.mdl"}, dir.Path());
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("gone.mdl"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace quilmo::test
