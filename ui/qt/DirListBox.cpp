@@ -1,0 +1,105 @@
+#include "ui/qt/DirListBox.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include "ui/qt/DirectoryListing.h"
+
+namespace quilmo {
+
+namespace {
+
+constexpr int PATH_ROLE = Qt::UserRole;
+constexpr int DEPTH_ROLE = Qt::UserRole + 1;
+constexpr int INDENT_PIXELS = 8;
+
+// Draws each entry moved right by its depth.
+class IndentDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem moved(option);
+        moved.rect.setLeft(option.rect.left() + index.data(DEPTH_ROLE).toInt() * INDENT_PIXELS);
+        QStyledItemDelegate::paint(painter, moved, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += index.data(DEPTH_ROLE).toInt() * INDENT_PIXELS;
+        return size;
+    }
+};
+
+}  // namespace
+
+DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new IndentDelegate(this));
+}
+
+void DirListBox::SetPath(const std::filesystem::path& path) {
+    path_ = path.lexically_normal();
+    if (path_.has_relative_path() && !path_.has_filename()) {
+        path_ = path_.parent_path();  // no trailing "/"
+    }
+    clear();
+
+    std::filesystem::path level = path_.root_path();
+    int depth = 0;
+    AddEntry(QFile::decodeName(QByteArray::fromStdString(level.string())), level, depth, true);
+    for (const std::filesystem::path& part : path_.relative_path()) {
+        level /= part;
+        ++depth;
+        AddEntry(QFile::decodeName(QByteArray::fromStdString(part.string())), level, depth, true);
+    }
+    const int currentRow = count() - 1;
+    for (const std::string& name : ListSubdirectories(path_)) {
+        AddEntry(QFile::decodeName(QByteArray::fromStdString(name)), path_ / name, depth + 1,
+                 false);
+    }
+    setCurrentRow(currentRow);
+    Q_EMIT PathChanged();
+}
+
+std::filesystem::path DirListBox::EntryPath(int row) const {
+    const QListWidgetItem* entry = item(row);
+    return entry != nullptr
+               ? std::filesystem::path(entry->data(PATH_ROLE).toByteArray().toStdString())
+               : std::filesystem::path();
+}
+
+int DirListBox::EntryDepth(int row) const {
+    const QListWidgetItem* entry = item(row);
+    return entry != nullptr ? entry->data(DEPTH_ROLE).toInt() : -1;
+}
+
+void DirListBox::AddEntry(const QString& text, const std::filesystem::path& path, int depth,
+                          bool open) {
+    auto* entry = new QListWidgetItem(
+        style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text,
+        this);
+    entry->setData(PATH_ROLE, QByteArray::fromStdString(path.string()));
+    entry->setData(DEPTH_ROLE, depth);
+}
+
+void DirListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        SetPath(EntryPath(index.row()));
+    }
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
+        SetPath(EntryPath(currentRow()));
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+}  // namespace quilmo

@@ -1,0 +1,27 @@
+// DirectoryListing.h: what the directory list and the file list show of one
+// directory. Names are the file system's own bytes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilmo {
+
+inline constexpr std::string_view MODEL_FILE_PATTERN = "*.mdl";
+
+// Whether a name matches "*.mdl" without regard to letter case.
+bool MatchesModelPattern(std::string_view name);
+
+// The directory's subdirectories (links to directories count), hidden ones
+// (names beginning with ".") left out, sorted without regard to letter case.
+// Empty when the directory cannot be listed.
+std::vector<std::string> ListSubdirectories(const std::filesystem::path& directory);
+
+// The directory's regular files (links to them count) whose names match
+// "*.mdl", hidden ones left out, sorted without regard to letter case. Empty
+// when the directory cannot be listed.
+std::vector<std::string> ListModelFiles(const std::filesystem::path& directory);
+
+}  // namespace quilmo

@@ -1,0 +1,47 @@
+// FileListBox.h: File1, the names of one directory's model files. A name
+// chosen with the mouse or by the keyboard moving the selection is reported
+// as a click; a double-click reports its click first; every key press with a
+// character code is reported before the list handles the key itself.
+#pragma once
+
+#include <filesystem>
+
+#include <QByteArray>
+#include <QListWidget>
+
+namespace quilmo {
+
+class FileListBox : public QListWidget {
+    Q_OBJECT
+
+  public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    // Shows the model files of `directory`, none chosen; no entries when the
+    // directory cannot be listed.
+    void SetDirectory(const std::filesystem::path& directory);
+    const std::filesystem::path& Directory() const { return directory_; }
+
+    // The file system's name of a row.
+    QByteArray FileName(int row) const;
+
+  Q_SIGNALS:
+    void FileClicked(const QByteArray& name);
+    void FileDoubleClicked(const QByteArray& name);
+    // Enter gives 13.
+    void KeyPressed(int characterCode);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    void OnCurrentRowChanged(int row);
+
+    std::filesystem::path directory_;
+    bool keyInProgress_ = false;
+};
+
+}  // namespace quilmo

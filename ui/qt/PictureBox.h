@@ -1,0 +1,36 @@
+// PictureBox.h: Picture1, the canvas on the window. It draws through an image
+// canvas and shows that image, so covering or moving the window never loses
+// the picture. It takes no input and never has the focus.
+#pragma once
+
+#include <QWidget>
+
+#include "view/qt/ImageCanvas.h"
+
+namespace quilmo {
+
+class PictureBox : public QWidget, public Canvas {
+    Q_OBJECT
+
+  public:
+    // A canvas of `size` pixels in `background`.
+    PictureBox(QSize size, QColor background, QWidget* parent = nullptr);
+
+    void SetPen(CanvasPoint point) override;
+    void LineTo(CanvasPoint point, OutlineColor color) override;
+    void Erase() override;
+
+    const ImageCanvas& Image() const { return canvas_; }
+    QSize sizeHint() const override { return canvas_.Image().size(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void Changed();
+
+    ImageCanvas canvas_;
+    bool updatePending_ = false;
+};
+
+}  // namespace quilmo

@@ -1,0 +1,34 @@
+// StatusPort.h: shows the core's status fields in their controls and enables
+// or disables the three navigation buttons.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "ui/StatusFields.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quilmo {
+
+class StatusPort : public StatusView {
+  public:
+    // `labels` holds the label of each field in the order of ALL_FIELDS (null
+    // for Text1, which is `text1`). `polygonShown` runs after each change of
+    // Label7, the last of the three fields that each polygon of a load writes.
+    StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1,
+               std::array<QPushButton*, 3> navigation, std::function<void()> polygonShown);
+
+    void FieldChanged(Field field, const std::string& text) override;
+    void NavigationEnabledChanged(bool enabled) override;
+
+  private:
+    std::array<QLabel*, FIELD_COUNT> labels_;
+    QLineEdit* text1_;
+    std::array<QPushButton*, 3> navigation_;
+    std::function<void()> polygonShown_;
+};
+
+}  // namespace quilmo

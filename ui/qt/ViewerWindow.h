@@ -1,0 +1,83 @@
+// ui/qt/: the Qt window over the viewer core. The window quilmo11 with its
+// forty controls at their places, the three file system lists, the canvas
+// Picture1, and the ports that show the core's fields and reach the desktop.
+// Every operation runs in the core; the window forwards events and shows what
+// comes back.
+//
+// ViewerWindow.h: the window quilmo11.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QWidget>
+
+#include "ui/ViewerCore.h"
+#include "ui/qt/WindowPorts.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quilmo {
+
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+class PictureBox;
+class StatusPort;
+
+inline constexpr int WINDOW_WIDTH_TWIPS = 11010;
+// The controls reach 9255 twips down; the inner area leaves 120 below them,
+// as the canvas leaves 120 on the left.
+inline constexpr int WINDOW_HEIGHT_TWIPS = 9375;
+inline constexpr int WINDOW_LEFT_TWIPS = 90;
+inline constexpr int WINDOW_TOP_TWIPS = 390;
+
+// The window's bold sans-serif face at a size in points, in the pixels that
+// size has at 96 dots per inch, so that captions fit their controls as the
+// twips place them. Where "MS Sans Serif" is missing, a condensed DejaVu Sans
+// takes its place, close to its width.
+QFont ControlFont(double points);
+
+class ViewerWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit ViewerWindow(WindowServices services, QWidget* parent = nullptr);
+    ~ViewerWindow() override;
+
+    const ViewerCore& Core() const { return *core_; }
+
+  private:
+    void CreateControls();
+    void CreateLines();
+    void SetTabOrder();
+    void Connect();
+    void FollowDrive();
+    void FollowDirectory();
+    void ShowLoadProgress();
+
+    template <typename T>
+    T* Control(const char* name) const;
+
+    WindowServices services_;
+    std::vector<std::string> volumes_;
+    QElapsedTimer liveClock_;
+
+    PictureBox* picture1_ = nullptr;
+    DriveListBox* drive1_ = nullptr;
+    DirListBox* dir1_ = nullptr;
+    FileListBox* file1_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+
+    std::unique_ptr<StatusPort> status_;
+    std::unique_ptr<BeepPort> beeper_;
+    std::unique_ptr<MessageBoxPort> errors_;
+    std::unique_ptr<ViewerCore> core_;
+};
+
+}  // namespace quilmo

@@ -1,0 +1,34 @@
+#include "ui/qt/WindowPorts.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include "ui/qt/Volumes.h"
+
+namespace quilmo {
+
+WindowServices WindowServices::Desktop() {
+    WindowServices services;
+    services.Beep = [] { QApplication::beep(); };
+    services.ShowError = [](QWidget* parent, const QString& message) {
+        QMessageBox::warning(parent, QStringLiteral("QUILMO"), message);
+    };
+    services.Quit = [] { QCoreApplication::exit(0); };
+    services.Volumes = [] { return MountedVolumes(); };
+    services.CurrentDirectory = [] {
+        std::error_code error;
+        const std::filesystem::path here = std::filesystem::current_path(error);
+        return error ? std::string("/") : here.string();
+    };
+    return services;
+}
+
+void MessageBoxPort::CannotOpen(const OpenError& error) {
+    show_(parent_, QFile::decodeName(QByteArray::fromStdString(error.Message())));
+}
+
+}  // namespace quilmo

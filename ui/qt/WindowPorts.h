@@ -1,0 +1,59 @@
+// WindowPorts.h: what the window needs from the desktop (the beep, the message
+// box, ending the process, the volumes and the current directory), bundled so
+// that tests can put their own in, and the ports through which the core
+// reaches the beep and the message box.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "ui/Ports.h"
+
+class QWidget;
+
+namespace quilmo {
+
+struct WindowServices {
+    std::function<void()> Beep;
+    // Shows a message about a file that cannot be opened, over `parent`.
+    std::function<void(QWidget* parent, const QString& message)> ShowError;
+    // Ends the viewer at once.
+    std::function<void()> Quit;
+    // The roots of the volumes that the drive list offers, "/" first.
+    std::function<std::vector<std::string>()> Volumes;
+    // The process's current directory, absolute.
+    std::function<std::string()> CurrentDirectory;
+    // How often a long load shows its picture and counters at most.
+    std::chrono::milliseconds LiveRepaintInterval{50};
+
+    // The system beep, a message box, the end of the event loop, the mounted
+    // volumes and the working directory.
+    static WindowServices Desktop();
+};
+
+class BeepPort : public Beeper {
+  public:
+    explicit BeepPort(std::function<void()> beep) : beep_(std::move(beep)) {}
+    void Beep() override { beep_(); }
+
+  private:
+    std::function<void()> beep_;
+};
+
+class MessageBoxPort : public ErrorReport {
+  public:
+    MessageBoxPort(QWidget* parent, std::function<void(QWidget*, const QString&)> show)
+        : parent_(parent), show_(std::move(show)) {}
+    // "cannot open "PATH": REASON"
+    void CannotOpen(const OpenError& error) override;
+
+  private:
+    QWidget* parent_;
+    std::function<void(QWidget*, const QString&)> show_;
+};
+
+}  // namespace quilmo
