@@ -1,0 +1,183 @@
+// The image canvas: the pixel rule for fractional twips, one-pixel lines in
+// exact colors, clipping at the edges, and erasing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "view/qt/ImageCanvas.h"
+
+namespace quilmo {
+namespace {
+
+const QColor WHITE(255, 255, 255);
+
+using Pixels = std::set<std::pair<int, int>>;
+
+// The pixels that are not the background, and a check that every one of them
+// is exactly `color`.
+Pixels Marked(const ImageCanvas& canvas, OutlineColor color) {
+    Pixels marked;
+    const QImage& image = canvas.Image();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (pixel != canvas.Background().rgb()) {
+                EXPECT_EQ(pixel, qRgb(color.red, color.green, color.blue))
+                    << "mixed pixel at " << x << "," << y;
+                marked.insert({x, y});
+            }
+        }
+    }
+    return marked;
+}
+
+CanvasPoint AtPixel(double x, double y) {
+    return {static_cast<float>(x * TWIPS_PER_PIXEL), static_cast<float>(y * TWIPS_PER_PIXEL)};
+}
+
+void Line(Canvas& canvas, CanvasPoint from, CanvasPoint to, OutlineColor color = SCAN_COLOR) {
+    canvas.SetPen(from);
+    canvas.LineTo(to, color);
+}
+
+TEST(PixelOf, APixelHoldsFifteenTwipsFromItsLeftEdge) {
+    const struct {
+        float twips;
+        std::int64_t pixel;
+    } cases[] = {
+        {0.0f, 0},       {14.75f, 0},  {15.0f, 1},   {3548.0f, 236},
+        {7094.75f, 472}, {-0.25f, -1}, {-15.0f, -1}, {-15.25f, -2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PixelOf(c.twips), c.pixel) << c.twips;
+    }
+    EXPECT_LT(PixelOf(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_GT(PixelOf(std::numeric_limits<float>::infinity()), 1'000'000);
+    EXPECT_LT(PixelOf(-std::numeric_limits<float>::infinity()), -1'000'000);
+}
+
+TEST(ImageCanvas, StartsBlankInItsBackgroundAtItsSize) {
+    ImageCanvas canvas(QSize(473, 473), WHITE);
+    EXPECT_EQ(canvas.Image().size(), QSize(473, 473));
+    EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
+}
+
+TEST(ImageCanvas, LineSetsEveryPixelFromEndToEndInExactlyItsColor) {
+    ImageCanvas canvas(QSize(40, 40), WHITE);
+    Line(canvas, AtPixel(10.5, 5.2), AtPixel(20.9, 5.99), NEXT_COLOR);
+    Pixels expected;
+    for (int x = 10; x <= 20; ++x) {
+        expected.insert({x, 5});
+    }
+    EXPECT_EQ(Marked(canvas, NEXT_COLOR), expected);
+}
+
+TEST(ImageCanvas, LineOfZeroLengthMarksItsPixel) {
+    ImageCanvas canvas(QSize(40, 40), WHITE);
+    Line(canvas, AtPixel(7.1, 9.9), AtPixel(7.8, 9.0));
+    EXPECT_EQ(Marked(canvas, SCAN_COLOR), (Pixels{{7, 9}}));
+}
+
+TEST(ImageCanvas, SlantedLineIsOnePixelWideAndTheSameInBothDirections) {
+    const std::pair<CanvasPoint, CanvasPoint> lines[] = {
+        {AtPixel(2, 3), AtPixel(37, 17)},   // shallow
+        {AtPixel(30, 1), AtPixel(4, 38)},   // steep, rising to the left
+        {AtPixel(5, 5), AtPixel(25, 25)},   // diagonal
+        {AtPixel(3, 20), AtPixel(13, 25)},  // exact halves on the way
+    };
+    for (const auto& [from, to] : lines) {
+        ImageCanvas forward(QSize(40, 40), WHITE);
+        ImageCanvas backward(QSize(40, 40), WHITE);
+        Line(forward, from, to);
+        Line(backward, to, from);
+        const Pixels pixels = Marked(forward, SCAN_COLOR);
+        EXPECT_EQ(pixels, Marked(backward, SCAN_COLOR));
+
+        // One pixel per step along the longer axis, each touching the last.
+        const int x0 = static_cast<int>(PixelOf(from.x)), x1 = static_cast<int>(PixelOf(to.x));
+        const int y0 = static_cast<int>(PixelOf(from.y)), y1 = static_cast<int>(PixelOf(to.y));
+        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        EXPECT_EQ(static_cast<int>(pixels.size()), steps + 1);
+        EXPECT_TRUE(pixels.count({x0, y0}) && pixels.count({x1, y1}));
+        for (const auto& [x, y] : pixels) {
+            bool touches = (x == x0 && y == y0);
+            for (int dx = -1; dx <= 1 && !touches; ++dx) {
+                for (int dy = -1; dy <= 1 && !touches; ++dy) {
+                    touches = (dx != 0 || dy != 0) && pixels.count({x + dx, y + dy});
+                }
+            }
+            EXPECT_TRUE(touches) << x << "," << y;
+        }
+    }
+}
+
+TEST(ImageCanvas, LaterLinesReplaceThePixelsUnderThem) {
+    ImageCanvas canvas(QSize(20, 20), WHITE);
+    Line(canvas, AtPixel(0, 10), AtPixel(19, 10), SCAN_COLOR);
+    Line(canvas, AtPixel(10, 0), AtPixel(10, 19), PREV_COLOR);
+    EXPECT_EQ(canvas.Image().pixel(10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(canvas.Image().pixel(9, 10), qRgb(255, 0, 0));
+}
+
+// A line clipped at the canvas's edges sets the very pixels that the same line
+// sets on a larger canvas, within the smaller one's bounds.
+TEST(ImageCanvas, ClippedLineKeepsThePixelsOfTheWholeLine) {
+    const std::pair<CanvasPoint, CanvasPoint> lines[] = {
+        {AtPixel(-30.5, 7.3), AtPixel(60.2, 31.7)},
+        {AtPixel(12.4, -200), AtPixel(27.9, 250)},
+        {AtPixel(-100, -90), AtPixel(150, 140)},
+        {{-300000.0f, 150.0f}, {300000.0f, 450.0f}},
+    };
+    constexpr int SHIFT = 400;  // pixels by which the larger canvas moves the lines
+    for (const auto& [from, to] : lines) {
+        ImageCanvas small(QSize(40, 40), WHITE);
+        ImageCanvas large(QSize(2 * SHIFT + 40, 2 * SHIFT + 40), WHITE);
+        Line(small, from, to);
+        const float shift = SHIFT * TWIPS_PER_PIXEL;
+        Line(large, {from.x + shift, from.y + shift}, {to.x + shift, to.y + shift});
+        Pixels inside;
+        for (const auto& [x, y] : Marked(large, SCAN_COLOR)) {
+            if (x >= SHIFT && x < SHIFT + 40 && y >= SHIFT && y < SHIFT + 40) {
+                inside.insert({x - SHIFT, y - SHIFT});
+            }
+        }
+        EXPECT_FALSE(inside.empty());
+        EXPECT_EQ(Marked(small, SCAN_COLOR), inside);
+    }
+}
+
+TEST(ImageCanvas, LinesWhollyOffTheCanvasDrawNothingButMoveThePen) {
+    ImageCanvas canvas(QSize(40, 40), WHITE);
+    Line(canvas, {-31000.0f, -27452.0f}, {34548.0f, -27452.0f});
+    Line(canvas, {34548.0f, 100.0f}, {34548.0f, 34548.0f});
+    EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
+    EXPECT_EQ(canvas.Pen(), (CanvasPoint{34548.0f, 34548.0f}));
+}
+
+TEST(ImageCanvas, EraseReturnsToTheBackgroundAndKeepsThePen) {
+    const QColor background(250, 240, 230);
+    ImageCanvas canvas(QSize(40, 40), background);
+    Line(canvas, AtPixel(1, 1), AtPixel(30, 20));
+    canvas.Erase();
+    EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
+    EXPECT_EQ(canvas.Image().pixel(1, 1), background.rgb());
+    canvas.LineTo(AtPixel(30, 25), SHOW_COLOR);
+    EXPECT_EQ(Marked(canvas, SHOW_COLOR),
+              (Pixels{{30, 20}, {30, 21}, {30, 22}, {30, 23}, {30, 24}, {30, 25}}));
+}
+
+TEST(ImageCanvas, SetPenAloneDrawsNothing) {
+    ImageCanvas canvas(QSize(40, 40), WHITE);
+    canvas.SetPen(AtPixel(3, 3));
+    canvas.SetPen(AtPixel(20, 20));
+    EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
+    canvas.LineTo(AtPixel(22, 20), SCAN_COLOR);
+    EXPECT_EQ(Marked(canvas, SCAN_COLOR), (Pixels{{20, 20}, {21, 20}, {22, 20}}));
+}
+
+}  // namespace
+}  // namespace quilmo

@@ -1,0 +1,537 @@
+// The window quilmo11 under real mouse and key input: its controls, the tab
+// order and focus, the three states, the buttons, the canvas's pixels, the
+// message for a file that cannot be opened, the beeps and EXIT.
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include <QFontInfo>
+#include <QIcon>
+#include <QPointer>
+
+#include "WindowHarness.h"
+#include "ui/qt/LineControl.h"
+#include "ui/qt/PictureBox.h"
+
+namespace quilmo::test {
+namespace {
+
+const QRgb WHITE = qRgb(255, 255, 255);
+const QRgb RED = qRgb(255, 0, 0);
+const QRgb BLUE = qRgb(0, 0, 255);
+const QRgb GREEN = qRgb(0, 255, 0);
+const QRgb BLACK = qRgb(0, 0, 0);
+
+// Two triangles after one point list. Their corners land on these pixels of
+// Picture1 (twips / 15, rounded down): (1000, 0, 0) at x 3048, y 3548 twips,
+// (0, 1000, 0) at 3548, 3048, (0, 0, 1000) at 3298, 3798, and the negated
+// points mirrored about 3548.
+ModelBuilder TwoTriangles() {
+    ModelBuilder model;
+    model
+        .Points6(
+            {{1000, 0, 0}, {0, 1000, 0}, {0, 0, 1000}, {-1000, 0, 0}, {0, -1000, 0}, {0, 0, -1000}},
+            -4096)
+        .Polygon({1, 2, 3})
+        .Polygon({4, 5, 6});
+    return model;
+}
+const QPoint FIRST[] = {{203, 236}, {236, 203}, {219, 253}};
+const QPoint SECOND[] = {{269, 236}, {236, 269}, {253, 219}};
+
+struct ControlRow {
+    const char* name;
+    const char* kind;
+    const char* text;
+    int left, top, width, height;  // twips
+    double points;
+    bool enabled;
+};
+
+// Every control of the window. The texts of Label4, Label14 and Label15 are
+// those of the start-up step.
+const ControlRow CONTROLS[] = {
+    {"Command1", "button", "EXIT", 9840, 8400, 1095, 495, 12, true},
+    {"Command2", "button", "Next Poly", 5760, 8400, 1455, 495, 12, false},
+    {"Command3", "button", "Magnif >", 7560, 8400, 1215, 495, 12, true},
+    {"Command4", "button", "Clear", 240, 8400, 975, 495, 12, true},
+    {"Command5", "button", "Prev. Poly", 4080, 8400, 1455, 495, 12, false},
+    {"Command6", "button", "< Show", 2520, 8400, 1215, 495, 12, false},
+    {"Command7", "button", "R", 9360, 6960, 615, 495, 13.5, true},
+    {"Command8", "button", "L", 7440, 6960, 615, 495, 13.5, true},
+    {"Command9", "button", "U", 8400, 6360, 615, 495, 13.5, true},
+    {"Command10", "button", "D", 8400, 7560, 615, 495, 13.5, true},
+    {"Command11", "button", "RST CTR", 10200, 6840, 735, 735, 12, true},
+    {"Label1", "label", "", 7800, 4800, 2775, 255, 8.25, true},
+    {"Label2", "label", "", 1320, 240, 855, 375, 12, true},
+    {"Label3", "label", "", 3840, 240, 855, 375, 12, true},
+    {"Label4", "label", " 1", 9000, 8400, 615, 495, 18, true},
+    {"Label5", "label", "No. Poly =", 120, 240, 1215, 375, 12, true},
+    {"Label6", "label", "Addr. Poly =", 2400, 240, 1455, 375, 12, true},
+    {"Label7", "label", "", 6360, 240, 855, 375, 12, true},
+    {"Label8", "label", "Addr. Pts. =", 4920, 240, 1455, 375, 12, true},
+    {"Label9", "label", "Poly #", 1440, 8880, 975, 375, 13.5, true},
+    {"Label10", "label", "Color =", 7560, 5280, 975, 375, 12, true},
+    {"Label11", "label", "", 8520, 5280, 2175, 375, 12, true},
+    {"Label12", "label", "Color Addr. =", 7560, 5640, 1695, 375, 12, true},
+    {"Label13", "label", "", 9240, 5640, 1455, 375, 12, true},
+    {"Label14", "label", " 0", 8400, 6960, 855, 255, 12, true},
+    {"Label15", "label", " 0", 8400, 7200, 855, 255, 12, true},
+    {"Label16", "label", "X=", 8160, 6960, 255, 255, 12, true},
+    {"Label17", "label", "Y=", 8160, 7200, 255, 255, 12, true},
+    {"Label18", "label", "Move Center:", 7440, 6360, 855, 495, 9.75, true},
+    {"Text1", "textbox", "", 1440, 8400, 855, 495, 12, true},
+    {"Drive1", "drivelist", "/", 7800, 240, 2775, 315, 8.25, true},
+    {"Dir1", "dirlist", "", 7800, 720, 2775, 1380, 8.25, true},
+    {"File1", "filelist", "", 7800, 2280, 2775, 2400, 8.25, true},
+    {"Picture1", "canvas", "", 120, 840, 7095, 7095, 0, false},
+    // Lines, from one end to the other.
+    {"Line1", "line", "", 10080, 6240, 7320, 6240, 0, true},
+    {"Line2", "line", "", 7320, 8160, 7320, 6240, 0, true},
+    {"Line3", "line", "", 10080, 6240, 10080, 8160, 0, true},
+    {"Line4", "line", "", 7320, 8160, 10080, 8160, 0, true},
+    {"Line5", "line", "", 7200, 4440, 7440, 4440, 0, true},
+    {"Line6", "line", "", 3720, 7920, 3720, 8160, 0, true},
+};
+
+QString KindOf(QWidget* widget) {
+    if (qobject_cast<LineControl*>(widget))
+        return "line";
+    if (qobject_cast<PictureBox*>(widget))
+        return "canvas";
+    if (qobject_cast<FileListBox*>(widget))
+        return "filelist";
+    if (qobject_cast<DirListBox*>(widget))
+        return "dirlist";
+    if (qobject_cast<DriveListBox*>(widget))
+        return "drivelist";
+    if (qobject_cast<QLineEdit*>(widget))
+        return "textbox";
+    if (qobject_cast<QPushButton*>(widget))
+        return "button";
+    if (qobject_cast<QLabel*>(widget))
+        return "label";
+    return "other";
+}
+
+QString TextOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* box = qobject_cast<QLineEdit*>(widget))
+        return box->text();
+    if (auto* drives = qobject_cast<QComboBox*>(widget))
+        return drives->currentText();
+    return QString();
+}
+
+class Window : public WindowHarness {
+  protected:
+    std::string modelPath;
+    void SetUp() override { modelPath = dir.Write("a.mdl", TwoTriangles()); }
+
+    void LoadByDoubleClick() {
+        Open();
+        DoubleClickFile("a.mdl");
+        ASSERT_EQ(Text("Label2"), " 2");
+    }
+    bool NavigationEnabled() const {
+        const bool next = Get("Command2")->isEnabled();
+        EXPECT_EQ(Get("Command5")->isEnabled(), next);
+        EXPECT_EQ(Get("Command6")->isEnabled(), next);
+        return next;
+    }
+    void ExpectColorAt(const QImage& picture, const QPoint (&corners)[3], QRgb color) {
+        for (const QPoint& corner : corners) {
+            EXPECT_EQ(picture.pixel(corner), color) << corner.x() << "," << corner.y();
+        }
+    }
+    // The colors that Picture1 shows.
+    static std::set<QRgb> Colors(const QImage& picture) {
+        std::set<QRgb> colors;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                colors.insert(picture.pixel(x, y));
+            }
+        }
+        return colors;
+    }
+};
+
+TEST_F(Window, EveryControlHasItsKindTextPlaceFontAndStartState) {
+    Open();
+    std::set<QString> expectedNames;
+    for (const ControlRow& row : CONTROLS) {
+        SCOPED_TRACE(row.name);
+        expectedNames.insert(row.name);
+        QWidget* control = Get(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(KindOf(control), row.kind);
+        if (std::string(row.kind) == "line") {
+            auto* line = static_cast<LineControl*>(control);
+            EXPECT_EQ(line->From(), QPoint(row.left / 15, row.top / 15));
+            EXPECT_EQ(line->To(), QPoint(row.width / 15, row.height / 15));
+            EXPECT_EQ(control->geometry(), QRect(line->From(), line->To()).normalized());
+            continue;
+        }
+        EXPECT_EQ(TextOf(control), row.text);
+        EXPECT_EQ(control->geometry(),
+                  QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
+        EXPECT_EQ(control->isEnabled(), row.enabled);
+        if (row.points > 0) {
+            const QFont font = control->font();
+            EXPECT_EQ(font.pixelSize(), std::lround(row.points * 4 / 3));
+            EXPECT_TRUE(font.bold());
+            EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
+            const QString family = QFontInfo(font).family();
+            EXPECT_TRUE(family == "MS Sans Serif" || family == "DejaVu Sans")
+                << family.toStdString();
+        }
+    }
+    std::set<QString> names;
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        names.insert(child->objectName());
+    }
+    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(names.size(), 40u);
+}
+
+TEST_F(Window, WindowHasItsCaptionSizeIconAndNoBoxes) {
+    Open();
+    EXPECT_EQ(window->objectName(), "quilmo11");
+    EXPECT_EQ(window->windowTitle(), "QUILMO - MDL File Viewer version 1.1");
+    // Every control fits: they reach 10935 by 9255 twips.
+    EXPECT_EQ(window->size(), QSize(734, 625));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+    const QList<QSize> sizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+
+    // Gray behind the controls, the lines in the window-text color, the canvas
+    // and the path field in the window color.
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(7260 / 15, 3000 / 15), qRgb(192, 192, 192));
+    EXPECT_EQ(shot.pixel(9000 / 15, 6240 / 15), BLACK);     // Line1
+    EXPECT_EQ(shot.pixel(3720 / 15, 8000 / 15), BLACK);     // Line6
+    EXPECT_EQ(shot.pixel(7215 / 15 - 1, 840 / 15), WHITE);  // Picture1's top right
+    EXPECT_EQ(shot.pixel(10500 / 15, 4920 / 15), WHITE);    // inside Label1
+    EXPECT_NE(shot.pixel(7800 / 15, 4920 / 15), WHITE);     // Label1's border
+    if (qEnvironmentVariableIsSet("QUILMO_SNAPSHOT_DIR")) {
+        shot.save(qEnvironmentVariable("QUILMO_SNAPSHOT_DIR") + "/window.png");
+    }
+}
+
+TEST_F(Window, StartsEmptyWithTheFocusOnTheFileList) {
+    Open();
+    for (const char* field :
+         {"Label1", "Label2", "Label3", "Label7", "Label11", "Label13", "Text1"}) {
+        EXPECT_EQ(Text(field), "") << field;
+    }
+    EXPECT_FALSE(NavigationEnabled());
+    EXPECT_EQ(FocusName(), "File1");
+    EXPECT_TRUE(File1()->selectedItems().isEmpty());
+    EXPECT_EQ(File1()->Directory(), dir.Path());
+    EXPECT_EQ(Dir1()->Path(), dir.Path());
+    EXPECT_EQ(Colors(Picture()), std::set<QRgb>{WHITE});
+    EXPECT_EQ(log.beeps, 0);
+}
+
+TEST_F(Window, TabVisitsTheEnabledControlsInOrder) {
+    const QStringList atStart = {"Dir1",     "Drive1",    "Command4",  "Text1",
+                                 "Command3", "Command1",  "Command7",  "Command8",
+                                 "Command9", "Command10", "Command11", "File1"};
+    const QStringList afterLoad = {"Dir1",     "Drive1",   "Command4",  "Text1",     "Command6",
+                                   "Command5", "Command2", "Command3",  "Command1",  "Command7",
+                                   "Command8", "Command9", "Command10", "Command11", "File1"};
+    Open();
+    QStringList visited;
+    for (int i = 0; i < atStart.size(); ++i) {
+        Key(Qt::Key_Tab);
+        visited << FocusName();
+    }
+    EXPECT_EQ(visited, atStart);
+
+    DoubleClickFile("a.mdl");
+    ASSERT_TRUE(NavigationEnabled());
+    ASSERT_EQ(FocusName(), "File1");
+    visited.clear();
+    for (int i = 0; i < afterLoad.size(); ++i) {
+        Key(Qt::Key_Tab);
+        visited << FocusName();
+    }
+    EXPECT_EQ(visited, afterLoad);
+}
+
+TEST_F(Window, ClickChoosesAFileAndResetsTheView) {
+    LoadByDoubleClick();
+    Click("Command2");  // a recall fills Text1 and the color fields
+    ASSERT_EQ(Text("Label11"), "Black");
+    const QString colorAddress = Text("Label13");
+    ASSERT_NE(colorAddress, "");
+    Click("Command3");  // magnification 2
+
+    ClickFile("a.mdl");
+    EXPECT_EQ(Text("Label1"), PathOf("a.mdl"));
+    for (const char* field : {"Label2", "Label3", "Label7", "Label11", "Text1"}) {
+        EXPECT_EQ(Text(field), "") << field;
+    }
+    EXPECT_EQ(Text("Label13"), colorAddress);
+    EXPECT_EQ(Text("Label4"), " 2");
+    EXPECT_FALSE(NavigationEnabled());
+    EXPECT_EQ(Colors(Picture()), std::set<QRgb>{WHITE});
+}
+
+TEST_F(Window, DoubleClickLoadsDrawsInRedBeepsAndEnablesNavigation) {
+    Open();
+    DoubleClickFile("a.mdl");
+    EXPECT_EQ(Text("Label1"), PathOf("a.mdl"));
+    EXPECT_EQ(Text("Label2"), " 2");
+    EXPECT_EQ(Text("Label11"), "Black");
+    EXPECT_TRUE(NavigationEnabled());
+    EXPECT_EQ(log.beeps, 50);
+    const QImage picture = Picture();
+    ExpectColorAt(picture, FIRST, RED);
+    ExpectColorAt(picture, SECOND, RED);
+    EXPECT_EQ(Colors(picture), (std::set<QRgb>{WHITE, RED}));  // no smoothing
+}
+
+TEST_F(Window, RecallsDrawTheirHighlightOverThePicture) {
+    LoadByDoubleClick();
+    Click("Command2");  // "Next Poly": polygon 1 in blue over the red picture
+    EXPECT_EQ(Text("Label2"), " 1");
+    EXPECT_EQ(log.beeps, 100);
+    QImage picture = Picture();
+    ExpectColorAt(picture, FIRST, BLUE);
+    ExpectColorAt(picture, SECOND, RED);
+
+    Click("Command5");  // "Prev. Poly" from 1: the last polygon, in green
+    EXPECT_EQ(Text("Label2"), " 2");
+    picture = Picture();
+    ExpectColorAt(picture, FIRST, BLUE);
+    ExpectColorAt(picture, SECOND, GREEN);
+
+    ClickAt(Get("Text1"), Get("Text1")->rect().center());
+    Letter('1');
+    Click("Command6");  // "< Show" polygon 1, in black
+    EXPECT_EQ(Text("Label2"), " 1");
+    EXPECT_EQ(Text("Text1"), "1");
+    ExpectColorAt(Picture(), FIRST, BLACK);
+}
+
+TEST_F(Window, ClearBlanksTheCanvasAndKeepsTheIndex) {
+    LoadByDoubleClick();
+    Click("Command2");
+    Click("Command4");
+    for (const char* field : {"Label2", "Label3", "Label7", "Label11", "Text1"}) {
+        EXPECT_EQ(Text(field), "") << field;
+    }
+    EXPECT_EQ(Text("Label1"), PathOf("a.mdl"));
+    EXPECT_NE(Text("Label13"), "");
+    EXPECT_TRUE(NavigationEnabled());
+    EXPECT_EQ(Colors(Picture()), std::set<QRgb>{WHITE});
+
+    Click("Command2");  // starts again at polygon 1, alone on the blank canvas
+    EXPECT_EQ(Text("Label2"), " 1");
+    const QImage picture = Picture();
+    ExpectColorAt(picture, FIRST, BLUE);
+    ExpectColorAt(picture, SECOND, WHITE);
+}
+
+TEST_F(Window, ViewButtonsChangeTheirFieldsAndNotThePicture) {
+    const struct {
+        const char* button;
+        const char* field;
+        const char* text;
+    } presses[] = {
+        {"Command3", "Label4", " 2"},     {"Command7", "Label14", "1000"},
+        {"Command7", "Label14", "2000"},  {"Command8", "Label14", "1000"},
+        {"Command9", "Label15", "-1000"}, {"Command10", "Label15", "0"},
+        {"Command10", "Label15", "1000"}, {"Command11", "Label14", " 0"},
+    };
+    LoadByDoubleClick();
+    const QImage before = Picture();
+    for (const auto& press : presses) {
+        Click(press.button);
+        EXPECT_EQ(Text(press.field), press.text) << press.button;
+    }
+    EXPECT_EQ(Text("Label15"), " 0");
+    EXPECT_EQ(Picture(), before);
+    EXPECT_EQ(log.beeps, 50);
+}
+
+TEST_F(Window, EnterLoadsThePathFieldsFileAndOtherKeysDoNot) {
+    ModelBuilder other;
+    other.Points6({{0, 0, 0}}, -4096).Polygon({1});
+    dir.Write("b.mdl", other);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        char letter;
+        const char* chosen;  // the file in the path field afterwards
+    } keys[] = {
+        {"space", Qt::Key_Space, 0, "a.mdl"},      {"escape", Qt::Key_Escape, 0, "a.mdl"},
+        {"up at the top", Qt::Key_Up, 0, "a.mdl"}, {"down", Qt::Key_Down, 0, "b.mdl"},
+        {"letter", Qt::Key_unknown, 'b', "b.mdl"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        Open();
+        ClickFile("a.mdl");
+        if (k.letter != 0) {
+            Letter(k.letter);
+        } else {
+            Key(k.key);
+        }
+        EXPECT_EQ(Text("Label1"), PathOf(k.chosen));
+        EXPECT_EQ(log.beeps, 0);
+        EXPECT_FALSE(NavigationEnabled());
+
+        Key(Qt::Key_Return);
+        EXPECT_EQ(log.beeps, 50);
+        EXPECT_TRUE(NavigationEnabled());
+        EXPECT_EQ(Text("Label2"), std::string(k.chosen) == "a.mdl" ? " 2" : " 1");
+        log = DesktopLog{};
+    }
+}
+
+TEST_F(Window, EnterAfterChangingDirectoryLoadsTheEarlierFile) {
+    std::filesystem::create_directory(dir.Path() / "sub");
+    ModelBuilder other;
+    other.Points6({{0, 0, 0}}, -4096).Polygon({1});
+    dir.Write("sub/other.mdl", other);
+    Open();
+    ClickFile("a.mdl");
+    DoubleClickDirectory("sub");
+    ASSERT_EQ(File1()->count(), 1);
+    ASSERT_EQ(File1()->item(0)->text(), "other.mdl");
+    Key(Qt::Key_Backtab);
+    ASSERT_EQ(FocusName(), "File1");
+    Key(Qt::Key_Enter);
+    EXPECT_EQ(Text("Label1"), PathOf("a.mdl"));
+    EXPECT_EQ(Text("Label2"), " 2");
+}
+
+TEST_F(Window, FileThatCannotBeOpenedShowsAMessageAndChangesNothing) {
+    // Enter before any file is chosen: the path field is empty.
+    Open();
+    Key(Qt::Key_Return);
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_EQ(log.beeps, 0);
+    EXPECT_FALSE(NavigationEnabled());
+
+    // A load of a file removed after it was chosen.
+    ClickFile("a.mdl");
+    std::filesystem::remove(modelPath);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(log.errors.size(), 2);
+    EXPECT_TRUE(log.errors[1].contains(PathOf("a.mdl"))) << log.errors[1].toStdString();
+    EXPECT_GT(log.errors[1].size(), PathOf("a.mdl").size() + 16);  // the reason follows
+    EXPECT_EQ(Text("Label2"), "");
+    EXPECT_FALSE(NavigationEnabled());
+    EXPECT_EQ(log.beeps, 0);
+}
+
+TEST_F(Window, RecallOfARemovedFileShowsAMessageAndKeepsThePicture) {
+    LoadByDoubleClick();
+    const QImage before = Picture();
+    std::filesystem::remove(modelPath);
+    Click("Command2");
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_TRUE(log.errors[0].contains(PathOf("a.mdl")));
+    EXPECT_EQ(Text("Label2"), " 2");
+    EXPECT_TRUE(NavigationEnabled());
+    EXPECT_EQ(Picture(), before);
+    EXPECT_EQ(log.beeps, 50);
+}
+
+TEST_F(Window, ExitQuitsAtOnce) {
+    Open();
+    EXPECT_EQ(log.quits, 0);
+    Click("Command1");
+    EXPECT_EQ(log.quits, 1);
+}
+
+TEST_F(Window, CanvasTakesNoClickAndNoFocus) {
+    LoadByDoubleClick();
+    const QImage before = Picture();
+    Click("Picture1");
+    DoubleClickAt(Get("Picture1"), QPoint(10, 10));
+    EXPECT_EQ(FocusName(), "File1");
+    EXPECT_EQ(Picture(), before);
+    EXPECT_EQ(log.beeps, 50);
+}
+
+TEST_F(Window, PictureKeepsItsOutlinesWhenRepainted) {
+    LoadByDoubleClick();
+    window->hide();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Get("Picture1")->repaint();
+    ExpectColorAt(Picture(), FIRST, RED);
+}
+
+// During a load the canvas and the count are painted while no queued event is
+// handled: an event posted at the first such paint still waits when the load
+// beeps at its end, and is handled after it.
+TEST_F(Window, LoadPaintsAsItGoesWithoutHandlingEvents) {
+    struct Watch : QObject {
+        QObject* picture = nullptr;
+        bool counting = false;
+        int picturePaints = 0;
+        int otherPaints = 0;
+        bool posted = false;
+        bool postedHandled = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && counting) {
+                ++(watched == picture ? picturePaints : otherPaints);
+                if (!posted) {
+                    posted = true;
+                    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+                }
+            }
+            return false;
+        }
+        bool event(QEvent* event) override {
+            if (event->type() == QEvent::User) {
+                postedHandled = true;
+                return true;
+            }
+            return QObject::event(event);
+        }
+    } watch;
+    int picturePaintsAtEnd = -1;
+    int labelPaintsAtEnd = -1;
+    bool handledAtEnd = true;
+    onBeep = [&] {
+        if (watch.counting) {
+            watch.counting = false;
+            picturePaintsAtEnd = watch.picturePaints;
+            labelPaintsAtEnd = watch.otherPaints;
+            handledAtEnd = watch.postedHandled;
+        }
+    };
+    liveRepaintInterval = std::chrono::milliseconds(0);  // a paint for every polygon
+    Open();
+    ClickFile("a.mdl");
+    watch.picture = Get("Picture1");
+    Get("Picture1")->installEventFilter(&watch);
+    Get("Label2")->installEventFilter(&watch);
+    QCoreApplication::processEvents();  // no paint from before the load is left
+
+    watch.counting = true;
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text("Label2"), " 2");
+    EXPECT_EQ(picturePaintsAtEnd, 2);
+    EXPECT_EQ(labelPaintsAtEnd, 2);
+    EXPECT_FALSE(handledAtEnd);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.postedHandled);
+}
+
+}  // namespace
+}  // namespace quilmo::test

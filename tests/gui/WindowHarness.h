@@ -1,0 +1,143 @@
+// A shown ViewerWindow with recording services, the window's controls by name,
+// and real mouse and key input through the window system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+#include <QWindow>
+
+#include "support/ModelBuilder.h"
+#include "ui/qt/DirListBox.h"
+#include "ui/qt/DriveListBox.h"
+#include "ui/qt/FileListBox.h"
+#include "ui/qt/ViewerWindow.h"
+
+namespace quilmo::test {
+
+// What the window asked of the desktop.
+struct DesktopLog {
+    int beeps = 0;
+    QStringList errors;
+    int quits = 0;
+};
+
+class WindowHarness : public ::testing::Test {
+  protected:
+    // The folder that the window starts in, and the volumes it offers.
+    TempDir dir;
+    std::string startDirectory = dir.Path().string();
+    std::vector<std::string> volumes{"/"};
+    std::chrono::milliseconds liveRepaintInterval{50};
+
+    DesktopLog log;
+    std::function<void()> onBeep;  // runs at every beep, when set
+    std::unique_ptr<ViewerWindow> window;
+
+    // Creates, shows and activates the window.
+    void Open() {
+        WindowServices services;
+        services.Beep = [this] {
+            ++log.beeps;
+            if (onBeep) {
+                onBeep();
+            }
+        };
+        services.ShowError = [this](QWidget*, const QString& message) {
+            log.errors.push_back(message);
+        };
+        services.Quit = [this] { ++log.quits; };
+        services.Volumes = [this] { return volumes; };
+        services.CurrentDirectory = [this] { return startDirectory; };
+        services.LiveRepaintInterval = liveRepaintInterval;
+        window = std::make_unique<ViewerWindow>(std::move(services));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    template <typename T = QWidget>
+    T* Get(const char* name) const {
+        T* control = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QString Text(const char* name) const {
+        if (auto* box = window->findChild<QLineEdit*>(QString::fromLatin1(name))) {
+            return box->text();
+        }
+        return Get<QLabel>(name)->text();
+    }
+    FileListBox* File1() const { return Get<FileListBox>("File1"); }
+    DirListBox* Dir1() const { return Get<DirListBox>("Dir1"); }
+
+    // Mouse and keys go through the window system, as the user's would.
+    void ClickAt(QWidget* widget, QPoint at) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(window.get(), at));
+    }
+    void DoubleClickAt(QWidget* widget, QPoint at) {
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                           widget->mapTo(window.get(), at));
+    }
+    void Click(const char* name) {
+        QWidget* control = Get(name);
+        ClickAt(control, control->rect().center());
+    }
+    // A key to the control that has the focus.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+    void Letter(char letter) { QTest::keyClick(window->windowHandle(), letter); }
+    QString FocusName() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+    }
+    // Where a row of a list stands, in its viewport, scrolled into view.
+    static QPoint RowCenter(QListWidget* list, int row) {
+        list->scrollToItem(list->item(row));
+        return list->visualItemRect(list->item(row)).center();
+    }
+    int RowOf(QListWidget* list, const QString& text) const {
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->text() == text) {
+                return row;
+            }
+        }
+        ADD_FAILURE() << "no row " << text.toStdString();
+        return -1;
+    }
+    void ClickFile(const QString& name) {
+        ClickAt(File1()->viewport(), RowCenter(File1(), RowOf(File1(), name)));
+    }
+    void DoubleClickFile(const QString& name) {
+        DoubleClickAt(File1()->viewport(), RowCenter(File1(), RowOf(File1(), name)));
+    }
+    void DoubleClickDirectory(const QString& name) {
+        DoubleClickAt(Dir1()->viewport(), RowCenter(Dir1(), RowOf(Dir1(), name)));
+    }
+
+    // What Picture1 shows now.
+    QImage Picture() const {
+        return Get("Picture1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QString PathOf(const std::string& name) const {
+        return QString::fromStdString((dir.Path() / name).string());
+    }
+};
+
+}  // namespace quilmo::test
