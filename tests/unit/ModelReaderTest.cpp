@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,19 +159,51 @@ TEST(ModelReader, RefusesWhatIsNotAReadableRegularFileWithoutBlocking) {
     }
 }
 
-TEST(ModelReader, RefusesAFileWithoutReadPermission) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the superuser reads every file";
+// The reason an open of `path` gives, as a user who may not read it: the
+// superuser, who reads every file, tries it in a child as the user nobody.
+std::string ReasonForAnUnprivilegedOpen(const std::string& path) {
+    if (::geteuid() != 0) {
+        ModelReader reader;
+        const auto error = reader.Open(path);
+        return error ? error->reason : "opened";
     }
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string reason = "could not become nobody";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            ModelReader reader;
+            const auto error = reader.Open(path);
+            reason = error ? error->reason : "opened";
+        }
+        const ssize_t written = ::write(pipe[1], reason.data(), reason.size());
+        ::_exit(written == static_cast<ssize_t>(reason.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string reason;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        reason.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return reason;
+}
+
+TEST(ModelReader, RefusesAFileWithoutReadPermission) {
     TempDir dir;
+    std::filesystem::permissions(
+        dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
     ModelBuilder model;
     model.Byte(1);
     const std::string path = dir.Write("locked.mdl", model);
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    ModelReader reader;
-    const auto error = reader.Open(path);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->reason, "Permission denied");
+    EXPECT_EQ(ReasonForAnUnprivilegedOpen(path), "Permission denied");
 }
 
 }  // namespace

@@ -107,6 +107,12 @@ TEST_P(ScanTest, FindsRecordsOnlyWithinTheSearchOfTheNearestPointListBefore) {
         {"a negative count starts the search before the tag",
          [](ModelBuilder& m) { m.Polygon({0}).PointHeader(12, -2); },
          {{16, 0}}},
+        {"a search starting before its tag ends at an earlier tag it meets",
+         [](ModelBuilder& m) {
+             m.Zeros(2).Polygon({0}).At(20).PointHeader(6, 0).Polygon({0});
+             m.At(44).PointHeader(12, -4);
+         },
+         {{20, 26}, {44, 2}}},
         {"a record before every tag is not found",
          [](ModelBuilder& m) { m.Polygon({0}).At(40).PointHeader(6, 0); },
          {}},
@@ -252,6 +258,16 @@ TEST_P(ScanTest, ShowsTheColorOfTheLastPointListTheWalkRead) {
          "Textured", ""},
         {"count -1: the color word is the upper half of the tag",
          [](ModelBuilder& m) { m.Zeros(4).PointHeader(6, -1); }, 0, "Unknown", " 6"},
+        {"a file of three bytes that start a 6-byte tag",
+         [](ModelBuilder& m) {
+             m.Bytes({0x1A, 0, 1});
+         },
+         0, "Unknown", " 8"},
+        {"a file of three bytes that start a 12-byte tag",
+         [](ModelBuilder& m) {
+             m.Bytes({0x29, 0, 1});
+         },
+         0, "Textured", ""},
         {"a tag whose last byte lies past the end still starts a list",
          [](ModelBuilder& m) {
              m.Points6({{1, 1, 1}}, -4096).Polygon({1}).Bytes({0x1A, 0, 1});
