@@ -91,6 +91,76 @@ class TagQueue {
     std::deque<std::int64_t> ahead_;
 };
 
+// The points of the point lists read so far, read from the file only when a
+// polygon names them. A point list of n points puts its points into slots 1 to
+// n; a load needs only slots 1 to 50, so each slot is owned by the last point
+// list that reached it. The owners form a stack whose point counts fall from
+// bottom to top: a new list hides every list below it that reaches no further.
+class LazyPoints {
+  public:
+    LazyPoints(const ModelReader& reader, float magnification, PointTables& tables)
+        : reader_(reader), magnification_(magnification), tables_(tables) {}
+
+    void PointListRead(std::int64_t o, int stride, std::int16_t pointCount) {
+        const int reach = std::min<int>(pointCount, MAX_POLY_VERTICES);
+        if (reach < 1) {
+            return;
+        }
+        while (!owners_.empty() && owners_.back().reach <= reach) {
+            owners_.pop_back();
+        }
+        owners_.push_back(Owner{o, stride, reach, ++serial_});
+    }
+
+    // Makes the slots that vertex slots 1..count name hold what a full read of
+    // every point list would have left in them.
+    void Fetch(const VertexList& vertices, std::int16_t count) {
+        for (std::int16_t k = 1; k <= count; ++k) {
+            FetchSlot(vertices[static_cast<std::size_t>(k)]);
+        }
+    }
+
+    // Every slot a polygon can name, as the walk ends.
+    void FetchAll() {
+        for (int slot = 1; slot <= MAX_POLY_VERTICES; ++slot) {
+            FetchSlot(slot);
+        }
+    }
+
+  private:
+    struct Owner {
+        std::int64_t o;
+        int stride;
+        int reach;  // slots 1..reach
+        std::uint64_t serial;
+    };
+
+    void FetchSlot(int slot) {
+        if (slot < 1 || slot > MAX_POLY_VERTICES) {
+            return;  // slot 0 is never written; the check lets no other index through
+        }
+        auto owner = owners_.rbegin();
+        while (owner != owners_.rend() && owner->reach < slot) {
+            ++owner;
+        }
+        if (owner == owners_.rend() || held_[slot] == owner->serial) {
+            return;  // no list of this load reached the slot, or it is read already
+        }
+        const std::int64_t at =
+            owner->o + 6 + static_cast<std::int64_t>(owner->stride) * (slot - 1);
+        tables_.Set(static_cast<std::size_t>(slot), reader_.ReadInt16(at),
+                    reader_.ReadInt16(at + 2), reader_.ReadInt16(at + 4), magnification_);
+        held_[slot] = owner->serial;
+    }
+
+    const ModelReader& reader_;
+    float magnification_;
+    PointTables& tables_;
+    std::vector<Owner> owners_;
+    std::uint64_t serial_ = 0;
+    std::uint64_t held_[MAX_POLY_VERTICES + 1] = {};  // the owner whose point each slot holds
+};
+
 }  // namespace
 
 WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
@@ -106,9 +176,12 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
     const std::int64_t length = reader.Length();
     const std::uint8_t* data = reader.Bytes().data();
     TagQueue tags(data, length);
+    LazyPoints points(reader, view.Magnification, state.Tables);
     for (std::int64_t o = tags.Take(); o >= 0; o = tags.Take()) {
-        const PointListInfo info = ReadPointList(reader, o, view.Magnification, state.Tables,
-                                                 state.Color, MAX_POLY_VERTICES);
+        // The color state and the counts now; the points when a polygon needs them.
+        const PointListInfo info =
+            ReadPointList(reader, o, view.Magnification, state.Tables, state.Color, 0);
+        points.PointListRead(o, info.Stride, info.PointCount);
         result.ReadAnyPointList = true;
         result.LastColorAddress = info.ColorAddress;
 
@@ -126,10 +199,12 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
              p = FindPolygonMarker(data, length, p + 1, end)) {
             const VertexListRead read = ReadVertexList(reader, p, true, state.Vertices);
             if (read.Passed) {
+                points.Fetch(state.Vertices, read.VertexCount);
                 Accept(o, p, read, view, state, canvas, listener);
             }
         }
     }
+    points.FetchAll();
     // The walk blanks the marker at every offset; the last offset of a file
     // never holds a tag, so the walk always leaves it blank.
     if (length > 0) {

@@ -53,8 +53,8 @@ struct AcceptedPolygon {
     std::int64_t PointListOffset = 0;
     std::int64_t PolygonOffset = 0;
     std::int16_t VertexCount = 0;
-    // As they stand at that moment; the slots the polygon names (0 to 50) are
-    // exact, and so is every slot up to 50.
+    // As they stand at that moment: the slots the polygon names hold what the
+    // point lists read so far put there.
     const PointTables* Tables = nullptr;
     const VertexList* Vertices = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ui/StatusFields.h"
 
+#include "view/Numbers.h"
+
 namespace quilmo {
 
 std::string_view FieldName(Field field) {
@@ -26,6 +28,29 @@ std::string_view FieldName(Field field) {
             break;
     }
     return "Text1";
+}
+
+void StatusFields::SetNumber(Field field, std::int64_t value) {
+    std::optional<std::int64_t>& shown = numbers_[Slot(field)];
+    std::string& text = texts_[Slot(field)];
+    if (shown && *shown == value) {
+        return;
+    }
+    if (shown && *shown >= 0 && *shown + 1 == value) {
+        // Counting up: carry through the trailing nines.
+        std::size_t i = text.size();
+        while (i > 1 && text[i - 1] == '9') {
+            text[--i] = '0';
+        }
+        if (i > 1) {
+            ++text[i - 1];
+        } else {
+            text.insert(1, 1, '1');
+        }
+    } else {
+        AssignLeadingBlankText(text, value);
+    }
+    shown = value;
 }
 
 }  // namespace quilmo

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,13 +49,21 @@ class StatusView {
 // The texts of the status fields, held by the core.
 class StatusFields {
   public:
-    const std::string& Text(Field field) const { return texts_[static_cast<std::size_t>(field)]; }
+    const std::string& Text(Field field) const { return texts_[Slot(field)]; }
     void Set(Field field, std::string text) {
-        texts_[static_cast<std::size_t>(field)] = std::move(text);
+        texts_[Slot(field)] = std::move(text);
+        numbers_[Slot(field)].reset();
     }
+    // The leading-blank form of a number. A load writes three numbers per
+    // polygon, mostly the same as before or one more, so those cost next to
+    // nothing.
+    void SetNumber(Field field, std::int64_t value);
 
   private:
+    static std::size_t Slot(Field field) { return static_cast<std::size_t>(field); }
+
     std::array<std::string, FIELD_COUNT> texts_{};
+    std::array<std::optional<std::int64_t>, FIELD_COUNT> numbers_{};  // what a number text shows
 };
 
 }  // namespace quilmo

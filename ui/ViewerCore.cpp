@@ -20,9 +20,9 @@ class ViewerCore::WalkListener : public PolygonListener {
   public:
     explicit WalkListener(ViewerCore& core) : core_(core) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
-        core_.SetField(Field::Label2, LeadingBlankText(polygon.Number));
-        core_.SetField(Field::Label3, LeadingBlankText(polygon.PolygonOffset));
-        core_.SetField(Field::Label7, LeadingBlankText(polygon.PointListOffset));
+        core_.SetNumberField(Field::Label2, polygon.Number);
+        core_.SetNumberField(Field::Label3, polygon.PolygonOffset);
+        core_.SetNumberField(Field::Label7, polygon.PointListOffset);
         if (core_.polygonListener_ != nullptr) {
             core_.polygonListener_->PolygonAccepted(polygon);
         }
@@ -37,6 +37,11 @@ ViewerCore::ViewerCore(Canvas& canvas, StatusView& status, Beeper& beeper, Error
 
 void ViewerCore::SetField(Field field, std::string text) {
     fields_.Set(field, std::move(text));
+    status_.FieldChanged(field, fields_.Text(field));
+}
+
+void ViewerCore::SetNumberField(Field field, std::int64_t value) {
+    fields_.SetNumber(field, value);
     status_.FieldChanged(field, fields_.Text(field));
 }
 

@@ -80,6 +80,8 @@ class ViewerCore {
     class WalkListener;
 
     void SetField(Field field, std::string text);
+    // The leading-blank form of a number, without a new string per write.
+    void SetNumberField(Field field, std::int64_t value);
     void SetNavigationEnabled(bool enabled);
     void EmptyPolygonFields();
     void ShowColorFields(std::int64_t colorAddress);

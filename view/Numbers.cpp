@@ -43,4 +43,14 @@ std::string PlainText(std::int64_t value) {
     return std::to_string(value);
 }
 
+void AssignLeadingBlankText(std::string& text, std::int64_t value) {
+    char buffer[24];
+    char* begin = buffer + 1;
+    const auto result = std::to_chars(begin, buffer + sizeof buffer, value);
+    if (value >= 0) {
+        *--begin = ' ';
+    }
+    text.assign(begin, result.ptr);
+}
+
 }  // namespace quilmo

@@ -25,4 +25,8 @@ std::string LeadingBlankText(float value);
 // The plain form: "1000", "-1000", "0".
 std::string PlainText(std::int64_t value);
 
+// The leading-blank form written into `text`, reusing its storage: for fields
+// that a load rewrites once per polygon.
+void AssignLeadingBlankText(std::string& text, std::int64_t value);
+
 }  // namespace quilmo
