@@ -214,6 +214,23 @@ TEST_P(ScanTest, DrawsWithTheMagnificationAndOffsetsInForceThroughSlotZeroForInd
     EXPECT_EQ(h.core.Tables().ScaledX(1), 9);
 }
 
+TEST_P(ScanTest, AnIndexPastItsListsCountDrawsWhatAnEarlierListLeftThere) {
+    ModelBuilder model;
+    model.Points6({{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}, -4096);
+    model.Points6({{7, 7, 7}}, -4096).Polygon({1, 3});  // list at 28, record at 44
+    Load(model);
+    ASSERT_EQ(EntriesOf(h.core), (Entries{{28, 44}}));
+    const std::vector<std::string> outline = OutlineJournal({{7, 7, 7}, {0, 0, 3}}, "red");
+    std::vector<std::string> journal = h.TakeJournal();
+    journal.resize(1 + outline.size());
+    EXPECT_EQ(journal, Concat({{"erase"}, outline}));
+    // The recall reads the one-point list again; slot 3 still holds the first list's point.
+    h.core.Next();
+    journal = h.TakeJournal();
+    journal.resize(outline.size());
+    EXPECT_EQ(journal, OutlineJournal({{7, 7, 7}, {0, 0, 3}}, "blue"));
+}
+
 TEST_P(ScanTest, KeepsEveryPolygonPastTheFirst2048) {
     // A run of words 42: every even offset of it starts a record of 42
     // vertices, all index 42, until the indices meet the closing words 51.
