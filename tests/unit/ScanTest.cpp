@@ -238,6 +238,17 @@ TEST_P(ScanTest, KeepsEveryPolygonPastTheFirst2048) {
     model.PointHeader(6, 0).At(10).Repeat16(2100, 42).Repeat16(49, 51);
     Load(model);
     EXPECT_EQ(h.core.Count(), 2052);
+    // " 1" up to " 2052", through " 9", " 10", " 99", " 100", " 999", " 1000".
+    std::vector<std::string> shown, expected;
+    for (const auto& [field, text] : h.status.writes) {
+        if (field == Field::Label2) {
+            shown.push_back(text);
+        }
+    }
+    for (int k = 1; k <= 2052; ++k) {
+        expected.push_back(" " + std::to_string(k));
+    }
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(h.core.Text(Field::Label2), " 2052");
     EXPECT_EQ(h.core.Text(Field::Label3), " 4112");
     h.core.Show("2050");
