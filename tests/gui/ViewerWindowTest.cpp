@@ -211,16 +211,22 @@ TEST_F(Window, WindowHasItsCaptionSizeIconAndNoBoxes) {
     const QList<QSize> sizes = window->windowIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+}
 
-    // Gray behind the controls, the lines in the window-text color, the canvas
-    // and the path field in the window color.
+// Gray behind the controls, the lines in the window-text color, the canvas
+// and the path field in the window color, the outlines on the canvas.
+TEST_F(Window, WindowShowsItsColors) {
+    LoadByDoubleClick();
+    Click("Command2");
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.pixel(7260 / 15, 3000 / 15), qRgb(192, 192, 192));
     EXPECT_EQ(shot.pixel(9000 / 15, 6240 / 15), BLACK);     // Line1
     EXPECT_EQ(shot.pixel(3720 / 15, 8000 / 15), BLACK);     // Line6
     EXPECT_EQ(shot.pixel(7215 / 15 - 1, 840 / 15), WHITE);  // Picture1's top right
-    EXPECT_EQ(shot.pixel(10500 / 15, 4920 / 15), WHITE);    // inside Label1
-    EXPECT_NE(shot.pixel(7800 / 15, 4920 / 15), WHITE);     // Label1's border
+    EXPECT_EQ(shot.pixel(QPoint(8, 56) + FIRST[0]), BLUE);  // Picture1 stands at (8, 56)
+    EXPECT_EQ(shot.pixel(QPoint(8, 56) + SECOND[0]), RED);
+    EXPECT_EQ(shot.pixel(10500 / 15, 4920 / 15), WHITE);  // inside Label1
+    EXPECT_NE(shot.pixel(7800 / 15, 4920 / 15), WHITE);   // Label1's border
     if (qEnvironmentVariableIsSet("QUILMO_SNAPSHOT_DIR")) {
         shot.save(qEnvironmentVariable("QUILMO_SNAPSHOT_DIR") + "/window.png");
     }
@@ -447,6 +453,40 @@ TEST_F(Window, RecallOfARemovedFileShowsAMessageAndKeepsThePicture) {
     EXPECT_TRUE(NavigationEnabled());
     EXPECT_EQ(Picture(), before);
     EXPECT_EQ(log.beeps, 50);
+}
+
+TEST_F(Window, LoadThatFindsNoPolygonStillEnablesNavigation) {
+    ModelBuilder none;
+    none.Points6({{1, 2, 3}}, -4096).Zeros(40);
+    dir.Write("none.mdl", none);
+    LoadByDoubleClick();
+    DoubleClickFile("none.mdl");
+    EXPECT_EQ(Text("Label2"), "");
+    EXPECT_EQ(log.beeps, 100);
+    EXPECT_TRUE(NavigationEnabled());
+    EXPECT_EQ(Colors(Picture()), std::set<QRgb>{WHITE});
+}
+
+// No button is the default or the cancel button; Enter presses only the
+// button that has the focus.
+TEST_F(Window, EnterAndEscapeTriggerNoButtonFromElsewhere) {
+    LoadByDoubleClick();
+    ClickAt(Get("Text1"), Get("Text1")->rect().center());
+    Letter('2');
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Text("Label2"), " 2");
+    EXPECT_EQ(Text("Text1"), "2");
+    EXPECT_EQ(log.beeps, 50);
+
+    Click("Command3");
+    ASSERT_EQ(FocusName(), "Command3");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Text("Label4"), " 2");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text("Label4"), " 3");
+    EXPECT_EQ(log.beeps, 50);
+    EXPECT_EQ(log.quits, 0);
 }
 
 TEST_F(Window, ExitQuitsAtOnce) {

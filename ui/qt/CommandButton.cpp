@@ -7,7 +7,9 @@ namespace quilmo {
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent) {
-    setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does. Outside a
+    // dialog no button is ever pressed by Enter from elsewhere.
+    setAutoDefault(true);
     setDefault(false);
 }
 

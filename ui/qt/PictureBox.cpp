@@ -8,7 +8,6 @@ PictureBox::PictureBox(QSize size, QColor background, QWidget* parent)
     : QWidget(parent), canvas_(size, background) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setEnabled(false);
 }
 
 void PictureBox::SetPen(CanvasPoint point) {

@@ -1,6 +1,7 @@
 // PictureBox.h: Picture1, the canvas on the window. It draws through an image
 // canvas and shows that image, so covering or moving the window never loses
-// the picture. It takes no input and never has the focus.
+// the picture. It never takes the focus; the window keeps it disabled, so that
+// it takes no input either.
 #pragma once
 
 #include <QWidget>

@@ -50,8 +50,6 @@ class ViewerWindow : public QWidget {
     explicit ViewerWindow(WindowServices services, QWidget* parent = nullptr);
     ~ViewerWindow() override;
 
-    const ViewerCore& Core() const { return *core_; }
-
   private:
     void CreateControls();
     void CreateLines();
