@@ -163,6 +163,10 @@ const Change kChanges[] = {
      ""},
 };
 
+void PrintTo(const Change& change, std::ostream* out) {
+    *out << change.name;
+}
+
 class ChangedFile : public ::testing::TestWithParam<Change> {};
 
 TEST_P(ChangedFile, RecallReadsWhatIsThere) {

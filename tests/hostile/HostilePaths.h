@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace quilmo::test {
@@ -30,6 +31,11 @@ inline const HostilePath kHostilePaths[] = {
     {"ZeroDevice", HostileKind::ZeroDevice, "Not a regular file"},
     {"Unreadable", HostileKind::Unreadable, std::strerror(EACCES)},
 };
+
+// Test names carry the kind's name, not its bytes.
+inline void PrintTo(const HostilePath& path, std::ostream* out) {
+    *out << path.name;
+}
 
 // Permissions do not keep root out, so an unreadable file cannot be made there.
 inline bool UnreadableNeedsAnotherUser(HostileKind kind) {

@@ -107,11 +107,15 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+std::string CaseName(const Case& c) {
     const char* where[] = {"Start", "Middle", "End"};
-    const std::int16_t count = info.param.count;
-    return std::string(where[static_cast<int>(info.param.where)]) + "Count" +
-           (count < 0 ? "Minus" + std::to_string(-static_cast<int>(count)) : std::to_string(count));
+    return std::string(where[static_cast<int>(c.where)]) + "Count" +
+           (c.count < 0 ? "Minus" + std::to_string(-static_cast<int>(c.count))
+                        : std::to_string(c.count));
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << CaseName(c);
 }
 
 class PointCount : public ::testing::TestWithParam<Case> {};
@@ -143,7 +147,8 @@ TEST_P(PointCount, LoadFindsWhatTheRulesGiveAndEveryPolygonRecalls) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, PointCount, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Hostile, PointCount, ::testing::ValuesIn(AllCases()),
+                         [](const auto& info) { return CaseName(info.param); });
 
 }  // namespace
 }  // namespace quilmo::test
