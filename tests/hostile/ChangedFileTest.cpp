@@ -257,5 +257,49 @@ TEST(ChangedFileSlots, IndexAbove50DrawsWhatAnEarlierListOfTheLoadLeft) {
     ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3248, 3548}}, SHOW_COLOR);
 }
 
+// A file cut short by another program while a load walks it (a download
+// restarted, a save that truncates first): the load reads what it can and
+// ends as a load ends, instead of the process dying on a read of bytes that
+// are gone. Run in a child process, which a crash ends without ending the
+// suite.
+class TruncateOnFirstPolygon : public PolygonListener {
+  public:
+    TruncateOnFirstPolygon(std::string path, std::int64_t length)
+        : path_(std::move(path)), length_(length) {}
+    void PolygonAccepted(const AcceptedPolygon&) override {
+        if (!done_) {
+            std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(length_));
+            done_ = true;
+        }
+    }
+
+  private:
+    std::string path_;
+    std::int64_t length_;
+    bool done_ = false;
+};
+
+TEST(ChangedDuringLoadDeathTest, TruncatedWhileTheLoadRunsEndsTheLoad) {
+    ModelBuilder model;
+    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    model.At(64 * 1024).Points6({{1, 2, 3}, {4, 5, 6}}, -4091).Polygon({1, 2});
+    model.At(128 * 1024).Points6({{7, 8, 9}}, -4090).Polygon({1, 1, 1});
+    TempDir dir;
+    const std::string path = dir.Write("model.mdl", model);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CoreHarness h;
+            TruncateOnFirstPolygon cut(path, 48);
+            h.core.SetPolygonListener(&cut);
+            h.Load(path);
+            const bool ended = h.beeper.count == 50 && h.core.NavigationEnabled() &&
+                               h.core.Count() >= 1 && h.errors.errors.empty();
+            std::_Exit(ended ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace quilmo::test
