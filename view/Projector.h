@@ -14,6 +14,9 @@ namespace quilmo {
 // the canvas's 7095 twips, rounded up.
 inline constexpr int CANVAS_CENTER = 3548;
 
+// The canvas's width and height in twips.
+inline constexpr int CANVAS_SIZE = 7095;
+
 // raw * magnification in single precision, rounded half-even. Inline: a load
 // scales every point a polygon names.
 inline std::int32_t ScaleCoordinate(std::int16_t raw, float magnification) {

@@ -15,6 +15,7 @@ namespace quilmo::test {
 
 struct Point3 {
     std::int16_t x = 0, y = 0, z = 0;
+    friend bool operator==(const Point3&, const Point3&) = default;
 };
 
 class ModelBuilder {

@@ -1,0 +1,176 @@
+// quilmo-cli render: the canvas after a load, as a PNG picture. It draws
+// through the same image canvas as the window's Picture1, so the picture has
+// exactly the pixels that the window shows after the same load.
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <charconv>
+#include <ostream>
+
+#include "cli/Commands.h"
+#include "cli/HeadlessPorts.h"
+#include "cli/OutputFile.h"
+#include "ui/ViewerCore.h"
+#include "view/Projector.h"
+#include "view/qt/ImageCanvas.h"
+
+namespace quilmo::cli {
+
+namespace {
+
+constexpr const char* kRenderUsage =
+    "Usage: quilmo-cli render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
+    "\n"
+    "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
+    "of the canvas's size in pixels: every polygon found, in red, on white.\n"
+    "\n"
+    "  -o, --output OUT.png   the picture to write (replaced when it exists)\n"
+    "  --magnification M      one of 0.5, 1, 2, ... 10, as \"Magnif >\" sets it\n"
+    "                         (default 1)\n"
+    "  --center X,Y           the center offset in twips, each from -31000 to 31000\n"
+    "                         in steps of 1000, as \"R\", \"L\", \"U\", \"D\" set it;\n"
+    "                         positive X moves the picture right, positive Y down\n"
+    "                         (default 0,0)\n"
+    "\n"
+    "Exit status: 0 when the picture was written, 1 when FILE could not be\n"
+    "opened, OUT could not be written or an argument is wrong. On failure no\n"
+    "output file is left behind.\n";
+
+// The canvas background of the usual desktop scheme: the window color, white.
+const QColor kBackground(255, 255, 255);
+
+std::optional<int> ParseInt(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> ParseCenterOffset(std::string_view text) {
+    const auto value = ParseInt(text);
+    if (!value || *value % CENTER_STEP != 0 || *value < -CENTER_LIMIT || *value > CENTER_LIMIT) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The presses of "Magnif >" that reach the magnification from 1, if any do.
+std::optional<int> MagnificationPresses(const std::string& text) {
+    double wanted = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), wanted);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    ViewSettings settings;
+    for (int presses = 0; presses < 11; ++presses) {
+        if (static_cast<double>(settings.Magnification) == wanted) {
+            return presses;
+        }
+        settings.StepMagnification();
+    }
+    return std::nullopt;
+}
+
+int Fail(std::ostream& err, const std::string& message, bool usage = false) {
+    err << "quilmo-cli render: " << message << '\n';
+    if (usage) {
+        err << '\n' << kRenderUsage;
+    }
+    return EXIT_FAILED;
+}
+
+}  // namespace
+
+int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    std::optional<std::string> file, output;
+    int magnificationPresses = 0;
+    int centerX = 0, centerY = 0;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            out << kRenderUsage;
+            return EXIT_OK;
+        }
+        const bool takesValue = argument == "-o" || argument == "--output" ||
+                                argument == "--magnification" || argument == "--center";
+        if (takesValue && i + 1 == arguments.size()) {
+            return Fail(err, argument + " needs a value", true);
+        }
+        if (argument == "-o" || argument == "--output") {
+            output = arguments[++i];
+        } else if (argument == "--magnification") {
+            const auto presses = MagnificationPresses(arguments[++i]);
+            if (!presses) {
+                return Fail(err, "magnification '" + arguments[i] +
+                                     "' is not one of 0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
+            }
+            magnificationPresses = *presses;
+        } else if (argument == "--center") {
+            const std::string& value = arguments[++i];
+            const std::size_t comma = value.find(',');
+            const auto x = ParseCenterOffset(std::string_view(value).substr(0, comma));
+            const auto y = comma == std::string::npos
+                               ? std::nullopt
+                               : ParseCenterOffset(std::string_view(value).substr(comma + 1));
+            if (!x || !y) {
+                return Fail(err, "center '" + value +
+                                     "' is not X,Y with each a multiple of 1000 from -31000 "
+                                     "to 31000");
+            }
+            centerX = *x;
+            centerY = *y;
+        } else if ((argument.size() > 1 && argument[0] == '-') || file) {
+            return Fail(err, "unexpected argument '" + argument + "'", true);
+        } else {
+            file = argument;
+        }
+    }
+    if (!file || !output) {
+        return Fail(err, file ? "no -o OUT.png given" : "no FILE given", true);
+    }
+
+    OutputFile png(*output);
+    if (!png.Error().empty()) {
+        err << "quilmo-cli: " << png.Error() << '\n';
+        return EXIT_FAILED;
+    }
+    ImageCanvas canvas(QSize(CANVAS_SIZE / TWIPS_PER_PIXEL, CANVAS_SIZE / TWIPS_PER_PIXEL),
+                       kBackground);
+    QuietStatus status;
+    CountingBeeper beeper;
+    KeptErrors errors;
+    ViewerCore core(canvas, status, beeper, errors);
+    core.InitWindow();
+    // The view is set the way a user sets it, with the window's buttons.
+    for (int k = 0; k < magnificationPresses; ++k) {
+        core.StepMagnification();
+    }
+    for (int k = 0; k < std::abs(centerX) / CENTER_STEP; ++k) {
+        centerX > 0 ? core.MoveCenterRight() : core.MoveCenterLeft();
+    }
+    for (int k = 0; k < std::abs(centerY) / CENTER_STEP; ++k) {
+        centerY > 0 ? core.MoveCenterDown() : core.MoveCenterUp();
+    }
+    if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
+        err << "quilmo-cli: " << error->Message() << '\n';
+        return EXIT_FAILED;
+    }
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.Image().save(&buffer, "PNG")) {
+        err << "quilmo-cli: cannot encode the picture as PNG\n";
+        return EXIT_FAILED;
+    }
+    png.Stream().write(bytes.constData(), bytes.size());
+    if (!png.Commit()) {
+        err << "quilmo-cli: " << png.Error() << '\n';
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace quilmo::cli

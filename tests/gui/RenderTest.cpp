@@ -1,0 +1,87 @@
+// quilmo-cli render draws the very picture that Picture1 shows after the same
+// load with the same view settings, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "WindowHarness.h"
+#include "support/RunProgram.h"
+
+namespace quilmo::test {
+namespace {
+
+class Render : public WindowHarness {
+  protected:
+    // Polygons of every kind: small ones, ones that run far off the canvas,
+    // one through slot 0, a 6-byte and a 12-byte list, odd coordinates that
+    // round at magnification 0.5.
+    void SetUp() override {
+        ModelBuilder model;
+        model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}, {-3001, 2999, -5}}, -4090)
+            .Polygon({1, 2, 3})
+            .Polygon({4, 1, 0, 2})
+            .Points12({{32767, -32768, 7}, {-32768, 32767, -7}, {5, 5, 5}})
+            .Polygon({1, 2, 3}, 62)
+            .Polygon({3, 2});
+        dir.Write("scene.mdl", model);
+    }
+
+    QImage Rendered(const std::vector<std::string>& options) {
+        const std::string out = (dir.Path() / "out.png").string();
+        std::vector<std::string> arguments = {"render", (dir.Path() / "scene.mdl").string(), "-o",
+                                              out};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ProgramResult run = RunProgram(QUILMO_CLI_PATH, arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(Render, PictureEqualsTheWindowsCanvas) {
+    struct Case {
+        int magnifPresses;  // from 1: one press gives 2, ten give 0.5
+        int right, up;      // presses of R and of U (negative: L and D)
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {}},
+        {1, 1, 3, {"--magnification", "2", "--center", "1000,-3000"}},
+        {10, -2, -1, {"--magnification", "0.5", "--center", "-2000,1000"}},
+        {9, 4, 0, {"--magnification", "10", "--center", "4000,0"}},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        Click("Command11");  // RST CTR
+        while (Text("Label4") != " 1") {
+            Click("Command3");
+        }
+        for (int k = 0; k < c.magnifPresses; ++k) {
+            Click("Command3");
+        }
+        for (int k = 0; k < std::abs(c.right); ++k) {
+            Click(c.right > 0 ? "Command7" : "Command8");
+        }
+        for (int k = 0; k < std::abs(c.up); ++k) {
+            Click(c.up > 0 ? "Command9" : "Command10");
+        }
+        DoubleClickFile("scene.mdl");
+        ASSERT_EQ(Text("Label2"), " 4");
+
+        const QImage window = Picture();
+        const QImage rendered = Rendered(c.options);
+        ASSERT_EQ(rendered.size(), window.size());
+        int differing = 0, red = 0;
+        for (int y = 0; y < window.height(); ++y) {
+            for (int x = 0; x < window.width(); ++x) {
+                differing += window.pixel(x, y) != rendered.pixel(x, y);
+                red += window.pixel(x, y) == qRgb(255, 0, 0);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(red, 0) << "the load drew nothing on the canvas";
+    }
+}
+
+}  // namespace
+}  // namespace quilmo::test
