@@ -85,3 +85,44 @@ TEST_F(Render, PictureEqualsTheWindowsCanvas) {
 
 }  // namespace
 }  // namespace quilmo::test
+
+namespace quilmo::test {
+namespace {
+
+// Every refusal names the reason, exits 1 and leaves no picture behind.
+TEST(RenderFailures, LeaveNoPictureBehind) {
+    TempDir dir;
+    const std::string good =
+        dir.Write("good.mdl", ModelBuilder().Points6({{1, 2, 3}}, 0).Polygon({1}));
+    const std::string out = (dir.Path() / "out.png").string();
+    const std::string missing = (dir.Path() / "missing.mdl").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{missing, "-o", out}, "cannot open \"" + missing + "\": No such file or directory"},
+        {{good, "-o", out, "--magnification", "1.5"}, "magnification '1.5' is not one of"},
+        {{good, "-o", out, "--center", "1500,0"}, "center '1500,0' is not X,Y"},
+        {{good, "-o", out, "--center", "0,32000"}, "center '0,32000' is not X,Y"},
+        {{good, "-o", out, "--center", "1000"}, "center '1000' is not X,Y"},
+        {{good, "--magnification", "2"}, "no -o OUT.png given"},
+        {{good, "-o", out, "--center"}, "--center needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = {"render"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramResult run = RunProgram(QUILMO_CLI_PATH, arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            files += entry.path() != good;
+        }
+        EXPECT_EQ(files, 0u) << "a file was left behind";
+    }
+}
+
+}  // namespace
+}  // namespace quilmo::test
