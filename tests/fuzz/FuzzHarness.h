@@ -5,6 +5,8 @@
 // and checks after every operation what must always hold: nothing out of
 // range, a refused operation changing nothing, the model file never written,
 // and both viewers showing the same while the file is as they loaded it.
+// Last, quilmo-cli replay runs the same window operations on the file as it
+// ends up, and every line it prints must be JSON with exactly its keys.
 //
 // The libFuzzer target and the regression test of every input that ever
 // failed both run inputs through RunFuzzInput.
@@ -26,7 +28,7 @@ inline constexpr int MAX_OPERATION_BYTES = 63;
 enum Operation : std::uint8_t {
     OP_NEXT,
     OP_PREVIOUS,
-    OP_SHOW,  // length L (modulo 8), then L bytes: the text typed into the number box
+    OP_SHOW,  // length L (modulo 16), then L bytes: the text typed into the number box
     OP_CLEAR,
     OP_MAGNIFY,
     OP_RIGHT,
