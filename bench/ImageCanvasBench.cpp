@@ -6,14 +6,14 @@
 
 #include "bench/DrawBenchmarks.h"
 #include "bench/LoadBenchmarks.h"
+#include "view/Projector.h"
 #include "view/qt/ImageCanvas.h"
 
 namespace quilmo::bench {
 
 namespace {
 
-constexpr int kCanvasTwips = 7095;  // the side of the window's square canvas
-constexpr int kCanvasPixels = kCanvasTwips / TWIPS_PER_PIXEL;
+constexpr int kCanvasPixels = CANVAS_SIZE / TWIPS_PER_PIXEL;
 
 ImageCanvas MakeWindowSizedCanvas() {
     // A light gray like a window's background; the color does not change the cost.

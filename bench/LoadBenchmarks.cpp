@@ -195,6 +195,9 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
 #ifdef QUILMO_BENCH_IMAGE_CANVAS
             Register(files, "ImageLoad", shape, size, LoadIntoImage);
 #endif
+#ifdef QUILMO_BENCH_WINDOW
+            Register(files, "WindowLoad", shape, size, LoadInWindow);
+#endif
         }
     }
 }

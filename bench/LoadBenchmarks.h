@@ -43,4 +43,8 @@ void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t
 // only when the image canvas is; see bench/CMakeLists.txt.
 void LoadIntoImage(benchmark::State& state, const std::string& path, std::uint64_t size);
 
+// With the window: the load as a double-click in File1 runs it, in
+// bench/WindowLoadBench.cpp (QUILMO_BENCH_WINDOW), "WindowLoad/SHAPE/SIZE".
+void LoadInWindow(benchmark::State& state, const std::string& path, std::uint64_t size);
+
 }  // namespace quilmo::bench

@@ -115,6 +115,44 @@ TEST(ImageCanvas, SlantedLineIsOnePixelWideAndTheSameInBothDirections) {
     }
 }
 
+// Every pixel of a line is the one nearest to the exact line through the two
+// end pixels, halves going to the larger coordinate, along the longer axis:
+// checked on many lines, short and long, on and far off the canvas.
+TEST(ImageCanvas, LinePixelsAreTheNearestToTheExactLine) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int range = i % 3 == 0 ? 4000 : 160;  // pixels around a 64 by 48 canvas
+        const int x0 = next(range) - range / 2 + 32, y0 = next(range) - range / 2 + 24;
+        const int x1 = next(range) - range / 2 + 32, y1 = next(range) - range / 2 + 24;
+        ImageCanvas canvas(QSize(64, 48), WHITE);
+        Line(canvas, AtPixel(x0 + 0.5, y0 + 0.5), AtPixel(x1 + 0.5, y1 + 0.5));
+
+        Pixels expected;
+        const bool alongX = std::abs(x1 - x0) >= std::abs(y1 - y0);
+        // Major and minor coordinates, ordered along the major axis.
+        long a0 = alongX ? x0 : y0, b0 = alongX ? y0 : x0;
+        long a1 = alongX ? x1 : y1, b1 = alongX ? y1 : x1;
+        if (a0 > a1) {
+            std::swap(a0, a1);
+            std::swap(b0, b1);
+        }
+        for (long a = a0; a <= a1; ++a) {
+            const double exact = a1 == a0 ? b0 : b0 + double(a - a0) * (b1 - b0) / double(a1 - a0);
+            const long b = static_cast<long>(std::floor(exact + 0.5));
+            const long x = alongX ? a : b, y = alongX ? b : a;
+            if (x >= 0 && x < 64 && y >= 0 && y < 48) {
+                expected.insert({static_cast<int>(x), static_cast<int>(y)});
+            }
+        }
+        ASSERT_EQ(Marked(canvas, SCAN_COLOR), expected)
+            << "line " << x0 << "," << y0 << " to " << x1 << "," << y1;
+    }
+}
+
 TEST(ImageCanvas, LaterLinesReplaceThePixelsUnderThem) {
     ImageCanvas canvas(QSize(20, 20), WHITE);
     Line(canvas, AtPixel(0, 10), AtPixel(19, 10), SCAN_COLOR);

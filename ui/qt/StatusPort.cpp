@@ -15,16 +15,30 @@ StatusPort::StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1
       polygonShown_(std::move(polygonShown)) {}
 
 void StatusPort::FieldChanged(Field field, const std::string& text) {
-    if (field == Field::Text1) {
-        text1_->setText(QString::fromStdString(text));
-        return;
-    }
-    QLabel* label = labels_[static_cast<std::size_t>(field)];
-    // The path field holds a file system path; the others are numbers and names.
-    label->setText(field == Field::Label1 ? QFile::decodeName(QByteArray::fromStdString(text))
-                                          : QString::fromStdString(text));
+    const auto slot = static_cast<std::size_t>(field);
+    pending_[slot] = text;
+    changed_[slot] = true;
     if (field == Field::Label7 && polygonShown_) {
         polygonShown_();
+    }
+}
+
+void StatusPort::Flush() {
+    for (Field field : ALL_FIELDS) {
+        const auto slot = static_cast<std::size_t>(field);
+        if (!changed_[slot]) {
+            continue;
+        }
+        changed_[slot] = false;
+        const std::string& text = pending_[slot];
+        if (field == Field::Text1) {
+            text1_->setText(QString::fromStdString(text));
+            continue;
+        }
+        // The path field holds a file system path; the others are numbers and names.
+        labels_[slot]->setText(field == Field::Label1
+                                   ? QFile::decodeName(QByteArray::fromStdString(text))
+                                   : QString::fromStdString(text));
     }
 }
 

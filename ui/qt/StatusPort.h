@@ -1,9 +1,13 @@
 // StatusPort.h: shows the core's status fields in their controls and enables
-// or disables the three navigation buttons.
+// or disables the three navigation buttons. A load writes three fields per
+// polygon, far more often than anyone could read them, so texts are kept
+// until Flush puts them into the controls: while a load runs, whenever the
+// window paints its progress, and after every operation.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "ui/StatusFields.h"
 
@@ -24,7 +28,12 @@ class StatusPort : public StatusView {
     void FieldChanged(Field field, const std::string& text) override;
     void NavigationEnabledChanged(bool enabled) override;
 
+    // Shows every text written since the last flush.
+    void Flush();
+
   private:
+    std::array<std::string, FIELD_COUNT> pending_;
+    std::array<bool, FIELD_COUNT> changed_{};
     std::array<QLabel*, FIELD_COUNT> labels_;
     QLineEdit* text1_;
     std::array<QPushButton*, 3> navigation_;

@@ -165,7 +165,7 @@ ViewerWindow::ViewerWindow(WindowServices services, QWidget* parent)
     core_ = std::make_unique<ViewerCore>(*picture1_, *status_, *beeper_, *errors_);
 
     Connect();
-    core_->InitWindow();
+    Run([this] { core_->InitWindow(); });
 
     const std::string here = services_.CurrentDirectory();
     volumes_ = services_.Volumes();
@@ -286,17 +286,19 @@ void ViewerWindow::Connect() {
     connect(drive1_, &DriveListBox::DriveChanged, this, &ViewerWindow::FollowDrive);
     connect(dir1_, &DirListBox::PathChanged, this, &ViewerWindow::FollowDirectory);
     connect(file1_, &FileListBox::FileClicked, this, [this](const QByteArray& name) {
-        core_->ChooseFile(file1_->Directory().string(), name.toStdString());
+        Run([&] { core_->ChooseFile(file1_->Directory().string(), name.toStdString()); });
     });
-    connect(file1_, &FileListBox::FileDoubleClicked, this, [this] { core_->Scan(); });
+    connect(file1_, &FileListBox::FileDoubleClicked, this,
+            [this] { Run([this] { core_->Scan(); }); });
     connect(file1_, &FileListBox::KeyPressed, this, [this](int characterCode) {
         if (characterCode == 13) {  // Enter loads the file that the path field names
-            core_->Scan();
+            Run([this] { core_->Scan(); });
         }
     });
 
     auto onClick = [this](const char* name, auto operation) {
-        connect(Control<QPushButton>(name), &QPushButton::clicked, this, operation);
+        connect(Control<QPushButton>(name), &QPushButton::clicked, this,
+                [this, operation] { Run(operation); });
     };
     onClick("Command1", [this] { services_.Quit(); });
     onClick("Command2", [this] { core_->Next(); });
@@ -319,6 +321,11 @@ void ViewerWindow::FollowDrive() {
     dir1_->SetPath(VolumeOf(here, volumes_) == root ? here : root);
 }
 
+void ViewerWindow::Run(const std::function<void()>& operation) {
+    operation();
+    status_->Flush();
+}
+
 void ViewerWindow::FollowDirectory() {
     file1_->SetDirectory(dir1_->Path());
 }
@@ -333,6 +340,7 @@ void ViewerWindow::ShowLoadProgress() {
         return;
     }
     liveClock_.start();
+    status_->Flush();
     if (isVisible()) {
         picture1_->repaint();
     }

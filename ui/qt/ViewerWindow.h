@@ -7,6 +7,8 @@
 // ViewerWindow.h: the window quilmo11.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,8 @@ class ViewerWindow : public QWidget {
     void CreateLines();
     void SetTabOrder();
     void Connect();
+    // Runs one of the core's operations, then shows the fields it wrote.
+    void Run(const std::function<void()>& operation);
     void FollowDrive();
     void FollowDirectory();
     void ShowLoadProgress();

@@ -87,13 +87,30 @@ void ImageCanvas::DrawPixelLine(std::int64_t x0, std::int64_t y0, std::int64_t x
     const std::int64_t dy = y1 - y0;
     const std::int64_t first = std::max<std::int64_t>(x0, 0);
     const std::int64_t last = std::min<std::int64_t>(x1, major - 1);
+    if (dx == 0) {
+        alongX ? set(x0, y0) : set(y0, x0);
+        return;
+    }
+    // y = y0 + floor((2 (x - x0) dy + dx) / (2 dx)), carried from step to step
+    // as a quotient and a remainder: one division per line, not per pixel.
+    const std::int64_t denominator = 2 * dx;
+    const std::int64_t numerator = 2 * (first - x0) * dy + dx;
+    std::int64_t quotient = FloorDivide(numerator, denominator);
+    std::int64_t remainder = numerator - quotient * denominator;  // 0 <= remainder < 2 dx
+    const std::int64_t step = 2 * dy;                             // |step| <= 2 dx
     for (std::int64_t x = first; x <= last; ++x) {
-        const std::int64_t y = dx == 0 ? y0 : y0 + FloorDivide(2 * (x - x0) * dy + dx, 2 * dx);
         if (alongX) {
-            set(x, y);
+            set(x, y0 + quotient);
         } else {
-            set(y, x);
+            set(y0 + quotient, x);
         }
+        // Without branches: a slanted line moves on its minor axis at no
+        // predictable rhythm.
+        remainder += step;
+        const std::int64_t carry = static_cast<std::int64_t>(remainder >= denominator) -
+                                   static_cast<std::int64_t>(remainder < 0);
+        quotient += carry;
+        remainder -= carry * denominator;
     }
 }
 
