@@ -5,10 +5,91 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 
 namespace quilmo {
+
+namespace {
+
+// A model file that another program cuts short while the viewer has it mapped
+// turns reads of the vanished pages into SIGBUS. The handler puts zero-filled
+// pages in their place, so such reads give zeros, as reads past the end of a
+// file do, and the load or recall goes on to its end. Faults anywhere else go
+// on to the handler that was there before.
+constexpr int kMaxMappings = 8;
+std::atomic<std::uintptr_t> mappingBegin[kMaxMappings];
+std::atomic<std::uintptr_t> mappingEnd[kMaxMappings];
+struct sigaction previousBusAction;
+
+bool InMapping(std::uintptr_t address) {
+    for (int i = 0; i < kMaxMappings; ++i) {
+        const std::uintptr_t begin = mappingBegin[i].load(std::memory_order_acquire);
+        if (begin != 0 && address >= begin && address < mappingEnd[i].load()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (InMapping(address)) {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        void* start = reinterpret_cast<void*>(address & ~(page - 1));
+        if (::mmap(start, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            return;  // the read is retried and finds zeros
+        }
+    }
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    // The default action: end the process with the signal.
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+void InstallBusHandlerOnce() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
+    }();
+    (void)installed;
+}
+
+void RegisterMapping(const void* begin, std::size_t size) {
+    for (int i = 0; i < kMaxMappings; ++i) {
+        if (mappingBegin[i].load() == 0) {
+            mappingEnd[i].store(reinterpret_cast<std::uintptr_t>(begin) + size);
+            mappingBegin[i].store(reinterpret_cast<std::uintptr_t>(begin),
+                                  std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void UnregisterMapping(const void* begin) {
+    for (int i = 0; i < kMaxMappings; ++i) {
+        if (mappingBegin[i].load() == reinterpret_cast<std::uintptr_t>(begin)) {
+            mappingBegin[i].store(0, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 std::string OpenError::Message() const {
     return "cannot open \"" + path + "\": " + reason;
@@ -53,6 +134,8 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
             return OpenError{path, std::strerror(error)};
         }
         ::madvise(mapping, static_cast<std::size_t>(length), MADV_SEQUENTIAL);
+        InstallBusHandlerOnce();
+        RegisterMapping(mapping, static_cast<std::size_t>(length));
         mapping_ = mapping;
         mappedSize_ = static_cast<std::size_t>(length);
         data_ = static_cast<const std::uint8_t*>(mapping);
@@ -66,6 +149,7 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
 
 void ModelReader::Close() {
     if (mapping_ != nullptr) {
+        UnregisterMapping(mapping_);
         ::munmap(mapping_, mappedSize_);
     }
     mapping_ = nullptr;
