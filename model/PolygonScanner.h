@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "model/ModelReader.h"
@@ -22,7 +23,8 @@ struct PolygonEntry {
 };
 
 // The polygons the last load found, numbered from 1. It has no fixed
-// capacity: a load never drops a polygon.
+// capacity: a load never drops a polygon. Held in blocks, so that a load of
+// millions of polygons never copies the entries it already has.
 class PolygonIndex {
   public:
     std::int64_t Count = 0;    // polygons the last load entered
@@ -44,7 +46,7 @@ class PolygonIndex {
     }
 
   private:
-    std::vector<PolygonEntry> entries_;
+    std::deque<PolygonEntry> entries_;
 };
 
 // What the walk knows of a polygon the moment it accepts it.
