@@ -229,10 +229,11 @@ TEST(ChangedFileSlots, IndexAbove512DrawsThePointOfALongList) {
     ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3248, 3548}}, SHOW_COLOR);
 }
 
-// Point tables keep, above the point count of the list read last, what an
-// earlier list of the load put there: a recall whose changed record names
-// such a slot draws that earlier point.
-TEST(ChangedFileSlots, IndexAbove50DrawsWhatAnEarlierListOfTheLoadLeft) {
+// A load reads only the points that a polygon record can name (slots 1 to
+// 50); slots above 50 keep what they held before the load, here nothing. A
+// recall whose changed record names such a slot past its own list's count
+// draws what the slot holds: the origin, not a point of an earlier list.
+TEST(ChangedFileSlots, IndexAbove50DrawsWhatTheSlotHeldBeforeTheLoad) {
     std::vector<Point3> points(60);
     points[0] = {100, 0, 0};
     points[1] = {0, 100, 0};
@@ -252,6 +253,13 @@ TEST(ChangedFileSlots, IndexAbove50DrawsWhatAnEarlierListOfTheLoadLeft) {
     Bytes bytes = model.Data();
     PutInt16(bytes, static_cast<std::size_t>(record + 18), 60);
     Rewrite(path, bytes);
+    h.ResetLogs();
+    h.core.Show("2");
+    ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3548, 3548}}, SHOW_COLOR);
+
+    // A recall reads its whole list: after one of polygon 1, slot 60 holds
+    // that list's point 60.
+    h.core.Show("1");
     h.ResetLogs();
     h.core.Show("2");
     ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3248, 3548}}, SHOW_COLOR);
