@@ -27,6 +27,7 @@ class NullCanvas : public Canvas {
     void SetPen(CanvasPoint) override {}
     void LineTo(CanvasPoint, OutlineColor) override {}
     void Erase() override {}
+    void ClosedOutline(std::span<const CanvasPoint>, OutlineColor) override {}
 };
 
 // Registers every benchmark above for every shape at the sizes the settings

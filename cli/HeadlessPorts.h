@@ -49,6 +49,7 @@ class BlankCanvas : public Canvas {
     void SetPen(CanvasPoint) override {}
     void LineTo(CanvasPoint, OutlineColor) override {}
     void Erase() override {}
+    void ClosedOutline(std::span<const CanvasPoint>, OutlineColor) override {}
 };
 
 }  // namespace quilmo::cli

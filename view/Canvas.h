@@ -3,7 +3,9 @@
 // records or renders the same calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace quilmo {
 
@@ -35,6 +37,18 @@ class Canvas {
     virtual void LineTo(CanvasPoint point, OutlineColor color) = 0;
     // Returns the whole canvas to its background.
     virtual void Erase() = 0;
+
+    // A closed outline through `points` (at least one): the pen to the first,
+    // a line to each further point, and a line back to the first. A canvas may
+    // draw it in one go; the pixels and the pen afterwards are those of the
+    // single calls.
+    virtual void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) {
+        SetPen(points.front());
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            LineTo(points[k], color);
+        }
+        LineTo(points.front(), color);
+    }
 };
 
 }  // namespace quilmo

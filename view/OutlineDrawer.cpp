@@ -1,6 +1,7 @@
 #include "view/OutlineDrawer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "view/Projector.h"
 
@@ -19,12 +20,20 @@ CanvasPoint ProjectSlot(std::int16_t index, const ScaledPoints& points, const Vi
 void DrawOutline(Canvas& canvas, OutlineColor color, std::span<const std::int16_t> vertexSlots,
                  std::int64_t vertexCount, const ScaledPoints& points, const ViewSettings& view) {
     const std::int64_t count = std::max<std::int64_t>(vertexCount, 1);
-    const CanvasPoint first = ProjectSlot(vertexSlots[1], points, view);
-    canvas.SetPen(first);
-    for (std::int64_t k = 2; k <= count; ++k) {
-        canvas.LineTo(ProjectSlot(vertexSlots[static_cast<std::size_t>(k)], points, view), color);
+    // Outlines of a load have at most 50 vertices; only a recall of a changed
+    // file brings more.
+    CanvasPoint small[64];
+    std::vector<CanvasPoint> large;
+    CanvasPoint* projected = small;
+    if (count > 64) {
+        large.resize(static_cast<std::size_t>(count));
+        projected = large.data();
     }
-    canvas.LineTo(first, color);
+    for (std::int64_t k = 1; k <= count; ++k) {
+        projected[k - 1] = ProjectSlot(vertexSlots[static_cast<std::size_t>(k)], points, view);
+    }
+    canvas.ClosedOutline(std::span<const CanvasPoint>(projected, static_cast<std::size_t>(count)),
+                         color);
 }
 
 }  // namespace quilmo

@@ -153,6 +153,28 @@ TEST(ImageCanvas, LinePixelsAreTheNearestToTheExactLine) {
     }
 }
 
+// An outline drawn in one go sets the pixels that its lines drawn one by one
+// set, and leaves the pen at its first point.
+TEST(ImageCanvas, ClosedOutlineEqualsItsLines) {
+    const std::vector<CanvasPoint> outlines[] = {
+        {AtPixel(3.2, 4.9)},
+        {AtPixel(1, 1), AtPixel(30, 9)},
+        {AtPixel(-20, 5), AtPixel(35, 39), AtPixel(12.5, -7), AtPixel(12.5, -7)},
+    };
+    for (const auto& points : outlines) {
+        ImageCanvas together(QSize(40, 40), WHITE), apart(QSize(40, 40), WHITE);
+        together.ClosedOutline(points, NEXT_COLOR);
+        apart.SetPen(points.front());
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            apart.LineTo(points[k], NEXT_COLOR);
+        }
+        apart.LineTo(points.front(), NEXT_COLOR);
+        EXPECT_EQ(together.Image(), apart.Image());
+        EXPECT_EQ(together.Pen(), points.front());
+        EXPECT_FALSE(Marked(together, NEXT_COLOR).empty());
+    }
+}
+
 TEST(ImageCanvas, LaterLinesReplaceThePixelsUnderThem) {
     ImageCanvas canvas(QSize(20, 20), WHITE);
     Line(canvas, AtPixel(0, 10), AtPixel(19, 10), SCAN_COLOR);

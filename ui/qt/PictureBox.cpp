@@ -19,6 +19,11 @@ void PictureBox::LineTo(CanvasPoint point, OutlineColor color) {
     Changed();
 }
 
+void PictureBox::ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) {
+    canvas_.ClosedOutline(points, color);
+    Changed();
+}
+
 void PictureBox::Erase() {
     canvas_.Erase();
     Changed();

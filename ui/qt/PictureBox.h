@@ -20,6 +20,7 @@ class PictureBox : public QWidget, public Canvas {
     void SetPen(CanvasPoint point) override;
     void LineTo(CanvasPoint point, OutlineColor color) override;
     void Erase() override;
+    void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
     const ImageCanvas& Image() const { return canvas_; }
     QSize sizeHint() const override { return canvas_.Image().size(); }

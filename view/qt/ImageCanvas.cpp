@@ -48,6 +48,22 @@ void ImageCanvas::LineTo(CanvasPoint point, OutlineColor color) {
     pen_ = point;
 }
 
+void ImageCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) {
+    const QRgb rgb = qRgb(color.red, color.green, color.blue);
+    std::int64_t x = PixelOf(points.front().x);
+    std::int64_t y = PixelOf(points.front().y);
+    const std::int64_t firstX = x, firstY = y;
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const std::int64_t nextX = PixelOf(points[k].x);
+        const std::int64_t nextY = PixelOf(points[k].y);
+        DrawPixelLine(x, y, nextX, nextY, rgb);
+        x = nextX;
+        y = nextY;
+    }
+    DrawPixelLine(x, y, firstX, firstY, rgb);
+    pen_ = points.front();
+}
+
 void ImageCanvas::Erase() {
     image_.fill(background_);
 }

@@ -37,6 +37,8 @@ class ImageCanvas : public Canvas {
     // Only the part on the canvas is drawn.
     void LineTo(CanvasPoint point, OutlineColor color) override;
     void Erase() override;
+    // The same pixels as the single calls, without a call per line.
+    void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
     const QImage& Image() const { return image_; }
     QColor Background() const { return QColor::fromRgb(background_); }
