@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "support/CliRun.h"
 #include "support/ModelBuilder.h"
 #include "support/RunProgram.h"
 
@@ -66,17 +67,8 @@ ObjFile ReadObj(const std::string& text) {
     return obj;
 }
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Export(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"export"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::ostringstream out, err;
-    const int status = cli::RunCli(all, out, err);
-    return {status, out.str(), err.str()};
+CommandRun Export(const std::vector<std::string>& arguments) {
+    return Cli("export", arguments);
 }
 
 std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
@@ -101,7 +93,7 @@ TEST(Export, EveryPolygonWithTheCoordinatesItsIndicesNamed) {
     const std::string file = dir.Write("model.mdl", model);
     const std::string out = (dir.Path() / "model.obj").string();
 
-    const CliRun run = Export({file, "-o", out});
+    const CommandRun run = Export({file, "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
     const ObjFile obj = ReadObj(ReadWhole(out));
 
@@ -158,7 +150,7 @@ TEST(Export, FailuresLeaveNoOutputBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const CliRun run = Export(c.arguments);
+        const CommandRun run = Export(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"good.mdl"}));
@@ -170,7 +162,7 @@ TEST(Export, FailuresLeaveNoOutputBehind) {
 }
 
 TEST(Export, HelpNamesTheOptions) {
-    const CliRun run = Export({"--help"});
+    const CommandRun run = Export({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("-o, --output OUT.obj"), std::string::npos);
 }

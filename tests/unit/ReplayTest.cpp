@@ -14,6 +14,7 @@
 #include "UnitHelpers.h"
 #include "cli/Commands.h"
 #include "cli/RecordingCanvas.h"
+#include "support/CliRun.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
 #include "support/RunProgram.h"
@@ -22,21 +23,8 @@
 namespace quilmo::test {
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 CommandRun Replay(const std::vector<std::string>& steps) {
-    std::vector<std::string> arguments = {"replay"};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-    std::ostringstream out, err;
-    CommandRun run;
-    run.status = cli::RunCli(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    return Cli("replay", steps);
 }
 
 // Three polygons over one black point list of two points: {1, 2}, {2} and

@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "support/CliRun.h"
 #include "support/ModelBuilder.h"
 #include "support/RunProgram.h"
 
 namespace quilmo::test {
 namespace {
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun Cli(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    CommandRun run;
-    run.status = cli::RunCli(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
