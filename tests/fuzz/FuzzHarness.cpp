@@ -150,12 +150,6 @@ class ModelFile {
     bool present_ = false;
 };
 
-// One folder for the whole run of a fuzzer, not one per input.
-const fs::path& Folder() {
-    static const test::TempDir folder;
-    return folder.Path();
-}
-
 std::string Describe(const CanvasPoint& p) {
     std::ostringstream text;
     text << '(' << p.x << ", " << p.y << ')';
@@ -495,7 +489,10 @@ std::string RunFuzzInput(std::span<const std::uint8_t> input) {
     Operations operations(input.subspan(1, operationBytes));
     const auto fileBytes = input.subspan(1 + operationBytes);
 
-    ModelFile file(Folder());
+    // A folder of its own for each input, gone when the input is done, also
+    // when a fuzzer's worker is stopped between inputs.
+    const test::TempDir folder;
+    ModelFile file(folder.Path());
     file.Write({fileBytes.begin(), fileBytes.end()});
 
     Viewer fast(WalkMethod::Fast);
