@@ -19,10 +19,13 @@ struct JsonValue {
     double number = 0;
     std::string text;
     std::vector<JsonValue> items;                            // Array
-    std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order
+    // Object members in order: names[i] names values[i]. Two vectors rather
+    // than pairs, since a pair may not hold the incomplete JsonValue.
+    std::vector<std::string> names;
+    std::vector<JsonValue> values;
 
     bool Has(std::string_view key) const {
-        for (const auto& [name, value] : members) {
+        for (const std::string& name : names) {
             if (name == key)
                 return true;
         }
@@ -31,9 +34,9 @@ struct JsonValue {
     const JsonValue& operator[](std::string_view key) const {
         if (kind != Kind::Object)
             throw std::runtime_error("not an object");
-        for (const auto& [name, value] : members) {
-            if (name == key)
-                return value;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == key)
+                return values[i];
         }
         throw std::runtime_error("no key " + std::string(key));
     }
@@ -42,11 +45,7 @@ struct JsonValue {
             throw std::runtime_error("no item");
         return items[i];
     }
-    std::vector<std::string> Keys() const {
-        std::vector<std::string> keys;
-        for (const auto& member : members) keys.push_back(member.first);
-        return keys;
-    }
+    std::vector<std::string> Keys() const { return names; }
 };
 
 class JsonReader {
@@ -107,7 +106,8 @@ class JsonReader {
                 Blanks();
                 std::string key = String();
                 Expect(':');
-                value.members.emplace_back(std::move(key), Value());
+                value.names.push_back(std::move(key));
+                value.values.push_back(Value());
             } while (Take(','));
             Expect('}');
         } else if (c == '[') {
