@@ -110,6 +110,7 @@ class LazyPoints {
             owners_.pop_back();
         }
         owners_.push_back(Owner{o, stride, reach, ++serial_});
+        ++lists_;
     }
 
     // Makes the slots that vertex slots 1..count name hold what a full read of
@@ -139,6 +140,10 @@ class LazyPoints {
         if (slot < 1 || slot > MAX_POLY_VERTICES) {
             return;  // slot 0 is never written; the check lets no other index through
         }
+        if (checked_[slot] == lists_) {
+            return;  // already looked at since the last point list: polygons share points
+        }
+        checked_[slot] = lists_;
         auto owner = owners_.rbegin();
         while (owner != owners_.rend() && owner->reach < slot) {
             ++owner;
@@ -158,7 +163,9 @@ class LazyPoints {
     PointTables& tables_;
     std::vector<Owner> owners_;
     std::uint64_t serial_ = 0;
-    std::uint64_t held_[MAX_POLY_VERTICES + 1] = {};  // the owner whose point each slot holds
+    std::uint64_t held_[MAX_POLY_VERTICES + 1] = {};     // the owner whose point each slot holds
+    std::uint64_t lists_ = 1;                            // point lists read so far, plus one
+    std::uint64_t checked_[MAX_POLY_VERTICES + 1] = {};  // lists_ when each slot was last fetched
 };
 
 }  // namespace
