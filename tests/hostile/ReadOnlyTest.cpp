@@ -99,7 +99,7 @@ TEST(ReadOnly, LoadsAndRecallsLeaveTheFileAsItWas) {
     // A modification time well in the past, so that any write would move it.
     const timespec past[2] = {{978307200, 0}, {978307200, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadWhole(path);
     const Stamp before = StampOf(path);
     FileWatch watch(path);
 
@@ -127,7 +127,7 @@ TEST(ReadOnly, LoadsAndRecallsLeaveTheFileAsItWas) {
     const Stamp after = StampOf(path);
     EXPECT_TRUE(after.modified == before.modified);
     EXPECT_TRUE(after.changed == before.changed);
-    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(ReadWhole(path), bytes);
 }
 
 }  // namespace

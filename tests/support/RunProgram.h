@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ModelBuilder.h"
@@ -20,6 +24,7 @@ namespace quilmo::test {
 
 struct ProgramResult {
     int exitStatus = -1;  // -1 when the program did not exit normally
+    bool hung = false;    // killed after a minute without ending
     std::string out;
     std::string err;
 };
@@ -61,11 +66,25 @@ inline ProgramResult RunProgram(const std::string& program,
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    // A program that blocks (on a FIFO, say) fails its test instead of
+    // stalling the suite.
     ProgramResult result;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            result.hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.exitStatus = !result.hung && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadWhole(outPath);
     result.err = ReadWhole(errPath);
     return result;
