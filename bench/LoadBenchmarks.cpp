@@ -3,28 +3,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::bench {
 
 namespace {
-
-class QuietStatus : public StatusView {
-  public:
-    void FieldChanged(Field, const std::string&) override {}
-    void NavigationEnabledChanged(bool) override {}
-};
-
-class SilentBeeper : public Beeper {
-  public:
-    void Beep() override {}
-};
-
-class KeptError : public ErrorReport {
-  public:
-    void CannotOpen(const OpenError& error) override { message = error.Message(); }
-    std::string message;
-};
 
 constexpr std::uint8_t kTagFirstByte = 0x1A;
 constexpr std::uint8_t kPoints6TagBytes[4] = {0x1A, 0x00, 0x01, 0x00};
@@ -165,17 +149,18 @@ void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, st
 
 void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
                  Canvas& canvas) {
-    QuietStatus status;
-    SilentBeeper beeper;
-    KeptError errors;
+    // The ports of quilmo-cli: beeps counted, fields left to the core.
+    cli::QuietStatus status;
+    cli::CountingBeeper beeper;
+    cli::KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     core.InitWindow();
     for (auto _ : state) {
         core.ChooseFile(path);
         core.Scan();
     }
-    if (!errors.message.empty()) {
-        state.SkipWithError(errors.message.c_str());
+    if (errors.last) {
+        state.SkipWithError(errors.last->Message().c_str());
         return;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));

@@ -17,18 +17,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GeneratedFiles.h"
+#include "cli/HeadlessPorts.h"
 #include "view/Canvas.h"
 
 namespace quilmo::bench {
 
 // A canvas that draws nothing: the load's own cost, drawing calls included.
-class NullCanvas : public Canvas {
-  public:
-    void SetPen(CanvasPoint) override {}
-    void LineTo(CanvasPoint, OutlineColor) override {}
-    void Erase() override {}
-    void ClosedOutline(std::span<const CanvasPoint>, OutlineColor) override {}
-};
+using NullCanvas = cli::BlankCanvas;
 
 // Registers every benchmark above for every shape at the sizes the settings
 // allow, each size's plain passes next to its loads.
