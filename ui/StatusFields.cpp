@@ -36,16 +36,19 @@ void StatusFields::SetNumber(Field field, std::int64_t value) {
     if (shown && *shown == value) {
         return;
     }
-    if (shown && *shown >= 0 && *shown + 1 == value) {
-        // Counting up: carry through the trailing nines.
+    if (shown && *shown >= 0 && value > *shown && value - *shown < 1'000'000) {
+        // Counting up, or the next record a little further on: add the
+        // difference to the digits in place, carrying to the left.
+        std::int64_t carry = value - *shown;
         std::size_t i = text.size();
-        while (i > 1 && text[i - 1] == '9') {
-            text[--i] = '0';
+        while (carry != 0 && i > 1) {
+            --i;
+            const std::int64_t digit = (text[i] - '0') + carry;
+            text[i] = static_cast<char>('0' + digit % 10);
+            carry = digit / 10;
         }
-        if (i > 1) {
-            ++text[i - 1];
-        } else {
-            text.insert(1, 1, '1');
+        if (carry != 0) {
+            text.insert(1, std::to_string(carry));
         }
     } else {
         AssignLeadingBlankText(text, value);

@@ -20,20 +20,18 @@ CanvasPoint ProjectSlot(std::int16_t index, const ScaledPoints& points, const Vi
 void DrawOutline(Canvas& canvas, OutlineColor color, std::span<const std::int16_t> vertexSlots,
                  std::int64_t vertexCount, const ScaledPoints& points, const ViewSettings& view) {
     const std::int64_t count = std::max<std::int64_t>(vertexCount, 1);
-    // Outlines of a load have at most 50 vertices; only a recall of a changed
-    // file brings more.
-    CanvasPoint small[64];
-    std::vector<CanvasPoint> large;
-    CanvasPoint* projected = small;
-    if (count > 64) {
-        large.resize(static_cast<std::size_t>(count));
-        projected = large.data();
+    // Kept from outline to outline: a load draws millions, and a fresh array of
+    // points for each would cost more than projecting them.
+    thread_local std::vector<CanvasPoint> projected;
+    if (projected.size() < static_cast<std::size_t>(count)) {
+        projected.resize(static_cast<std::size_t>(count));
     }
     for (std::int64_t k = 1; k <= count; ++k) {
-        projected[k - 1] = ProjectSlot(vertexSlots[static_cast<std::size_t>(k)], points, view);
+        projected[static_cast<std::size_t>(k - 1)] =
+            ProjectSlot(vertexSlots[static_cast<std::size_t>(k)], points, view);
     }
-    canvas.ClosedOutline(std::span<const CanvasPoint>(projected, static_cast<std::size_t>(count)),
-                         color);
+    canvas.ClosedOutline(
+        std::span<const CanvasPoint>(projected.data(), static_cast<std::size_t>(count)), color);
 }
 
 }  // namespace quilmo
