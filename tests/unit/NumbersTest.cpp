@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "ui/StatusFields.h"
 #include "view/Numbers.h"
 
 namespace quilmo {
@@ -68,3 +70,30 @@ TEST(NumberTexts, FractionsHaveNoLeadingZero) {
 
 }  // namespace
 }  // namespace quilmo
+
+namespace quilmo::test {
+namespace {
+
+// A load rewrites its number fields in place; whatever the steps between
+// numbers, the text must be the leading-blank form of the number.
+TEST(StatusFieldNumbers, EveryStepShowsTheLeadingBlankForm) {
+    const std::vector<std::int64_t> sequences[] = {
+        {0, 1, 2, 9, 10, 11, 99, 100, 101, 999, 1000},
+        {28, 48, 66, 9990, 10010, 999'999, 1'000'000, 1'999'999, 2'999'998},
+        {5, 5, 3, -1, 0, -42, 7, 4'294'967'296, 4'294'967'297, 5'294'967'297},
+        {999'999'999, 1'000'000'000, 1'000'999'999, 2'000'000'000},
+    };
+    for (const auto& sequence : sequences) {
+        StatusFields fields;
+        for (const std::int64_t value : sequence) {
+            fields.SetNumber(Field::Label3, value);
+            ASSERT_EQ(fields.Text(Field::Label3), LeadingBlankText(value)) << value;
+        }
+        fields.Set(Field::Label3, "");
+        fields.SetNumber(Field::Label3, sequence.back() + 1);
+        EXPECT_EQ(fields.Text(Field::Label3), LeadingBlankText(sequence.back() + 1));
+    }
+}
+
+}  // namespace
+}  // namespace quilmo::test
