@@ -186,10 +186,10 @@ void ViewerWindow::CreateControls() {
     const QColor windowColor = desktop.color(QPalette::Active, QPalette::Base);
     const QColor windowText = desktop.color(QPalette::Active, QPalette::Text);
 
-    for (const ControlSpec& spec : CONTROLS) {
-        const QString text = QString::fromLatin1(spec.Text);
+    for (const ControlSpec& row : CONTROLS) {
+        const QString text = QString::fromLatin1(row.Text);
         QWidget* control = nullptr;
-        switch (spec.Type) {
+        switch (row.Type) {
             case Kind::Button:
                 control = new CommandButton(text, this);
                 break;
@@ -197,7 +197,7 @@ void ViewerWindow::CreateControls() {
                 auto* label = new QLabel(text, this);
                 label->setTextFormat(Qt::PlainText);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                label->setWordWrap((spec.Looks & CAPTION) != 0);
+                label->setWordWrap((row.Looks & CAPTION) != 0);
                 control = label;
                 break;
             }
@@ -216,21 +216,21 @@ void ViewerWindow::CreateControls() {
                 control = file1_ = new FileListBox(this);
                 break;
             case Kind::Canvas:
-                control = picture1_ = new PictureBox(QSize(Pixels(spec.Width), Pixels(spec.Height)),
-                                                     windowColor, this);
+                control = picture1_ =
+                    new PictureBox(QSize(Pixels(row.Width), Pixels(row.Height)), windowColor, this);
                 break;
         }
-        control->setObjectName(QString::fromLatin1(spec.Name));
-        control->setGeometry(Pixels(spec.Left), Pixels(spec.Top), Pixels(spec.Width),
-                             Pixels(spec.Height));
-        if (spec.Points > 0) {
-            control->setFont(ControlFont(spec.Points));
+        control->setObjectName(QString::fromLatin1(row.Name));
+        control->setGeometry(Pixels(row.Left), Pixels(row.Top), Pixels(row.Width),
+                             Pixels(row.Height));
+        if (row.Points > 0) {
+            control->setFont(ControlFont(row.Points));
         }
         QPalette colors = control->palette();
-        if ((spec.Looks & WINDOW_COLOR_BACKGROUND) != 0) {
+        if ((row.Looks & WINDOW_COLOR_BACKGROUND) != 0) {
             colors.setColor(QPalette::Button, windowColor);
         }
-        if ((spec.Looks & PATH_FIELD) != 0) {
+        if ((row.Looks & PATH_FIELD) != 0) {
             auto* label = static_cast<QLabel*>(control);
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
             label->setLineWidth(1);
@@ -238,25 +238,25 @@ void ViewerWindow::CreateControls() {
             colors.setColor(QPalette::WindowText, windowText);
             label->setAutoFillBackground(true);
         }
-        if ((spec.Looks & GRAY_BACKGROUND) != 0) {
+        if ((row.Looks & GRAY_BACKGROUND) != 0) {
             colors.setColor(QPalette::Window, LIGHT_GRAY);
             control->setAutoFillBackground(true);
         }
-        if ((spec.Looks & BLACK_TEXT) != 0) {
+        if ((row.Looks & BLACK_TEXT) != 0) {
             colors.setColor(QPalette::WindowText, Qt::black);
         }
         control->setPalette(colors);
-        if ((spec.Looks & DISABLED) != 0) {
+        if ((row.Looks & DISABLED) != 0) {
             control->setEnabled(false);
         }
     }
 }
 
 void ViewerWindow::CreateLines() {
-    for (const LineSpec& spec : LINES) {
-        auto* line = new LineControl(QPoint(Pixels(spec.FromX), Pixels(spec.FromY)),
-                                     QPoint(Pixels(spec.ToX), Pixels(spec.ToY)), this);
-        line->setObjectName(QString::fromLatin1(spec.Name));
+    for (const LineSpec& row : LINES) {
+        auto* line = new LineControl(QPoint(Pixels(row.FromX), Pixels(row.FromY)),
+                                     QPoint(Pixels(row.ToX), Pixels(row.ToY)), this);
+        line->setObjectName(QString::fromLatin1(row.Name));
     }
 }
 
@@ -264,14 +264,14 @@ void ViewerWindow::CreateLines() {
 // and the disabled ones, as the tab order wants.
 void ViewerWindow::SetTabOrder() {
     std::vector<const ControlSpec*> order;
-    for (const ControlSpec& spec : CONTROLS) {
-        order.push_back(&spec);
+    for (const ControlSpec& row : CONTROLS) {
+        order.push_back(&row);
     }
     std::sort(order.begin(), order.end(),
               [](const ControlSpec* a, const ControlSpec* b) { return a->Tab < b->Tab; });
     QWidget* previous = nullptr;
-    for (const ControlSpec* spec : order) {
-        QWidget* control = Control<QWidget>(spec->Name);
+    for (const ControlSpec* row : order) {
+        QWidget* control = Control<QWidget>(row->Name);
         if (control->focusPolicy() == Qt::NoFocus) {
             continue;
         }
