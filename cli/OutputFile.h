@@ -17,7 +17,6 @@ class OutputFile {
 
     // Empty when the temporary file is open; otherwise why it is not.
     const std::string& Error() const { return error_; }
-    const std::string& TemporaryPath() const { return temporary_; }
     std::ofstream& Stream() { return stream_; }
 
     // Closes the temporary file and renames it to the final path. False, with

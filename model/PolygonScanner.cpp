@@ -189,7 +189,6 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
         const PointListInfo info =
             ReadPointList(reader, o, view.Magnification, state.Tables, state.Color, 0);
         points.PointListRead(o, info.Stride, info.PointCount);
-        result.ReadAnyPointList = true;
         result.LastColorAddress = info.ColorAddress;
 
         const std::int64_t first = SearchStart(o, info.Stride, info.PointCount);
@@ -233,7 +232,6 @@ WalkResult PolygonScanner::WalkStepByStep(const ModelReader& reader, const ViewS
         }
         const PointListInfo info =
             ReadPointList(reader, o, view.Magnification, state.Tables, state.Color);
-        result.ReadAnyPointList = true;
         result.LastColorAddress = info.ColorAddress;
 
         const std::int64_t last = SearchEnd(o, length);

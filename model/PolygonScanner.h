@@ -77,7 +77,6 @@ struct ScanState {
 };
 
 struct WalkResult {
-    bool ReadAnyPointList = false;
     std::int64_t LastColorAddress = -1;  // -1 while no point list was read
 };
 
