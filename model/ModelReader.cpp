@@ -24,6 +24,7 @@ constexpr int kMaxMappings = 8;
 std::atomic<std::uintptr_t> mappingBegin[kMaxMappings];
 std::atomic<std::uintptr_t> mappingEnd[kMaxMappings];
 struct sigaction previousBusAction;
+std::uintptr_t pageSize = 4096;  // read before the handler is installed
 
 bool InMapping(std::uintptr_t address) {
     for (int i = 0; i < kMaxMappings; ++i) {
@@ -38,9 +39,8 @@ bool InMapping(std::uintptr_t address) {
 void OnBusError(int signal, siginfo_t* info, void* context) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     if (InMapping(address)) {
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        void* start = reinterpret_cast<void*>(address & ~(page - 1));
-        if (::mmap(start, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        void* start = reinterpret_cast<void*>(address & ~(pageSize - 1));
+        if (::mmap(start, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
             return;  // the read is retried and finds zeros
         }
@@ -60,6 +60,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 
 void InstallBusHandlerOnce() {
     static const bool installed = [] {
+        pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         struct sigaction action {};
         action.sa_sigaction = OnBusError;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
