@@ -1,9 +1,7 @@
 #include "model/PolygonScanner.h"
 
 #include <algorithm>
-#include <deque>
 
-#include "model/ByteSearch.h"
 #include "view/OutlineDrawer.h"
 
 namespace quilmo {
@@ -14,82 +12,15 @@ bool IsMarker(std::int16_t word) {
     return word == 42 || word == 62;
 }
 
-// The first offset a point list's search for records examines: the first byte
-// after its points. No record can start before offset 0 (its marker's first
-// byte would be zero), so the search never starts there.
-std::int64_t SearchStart(std::int64_t o, int stride, std::int16_t pointCount) {
-    return std::max<std::int64_t>(o + 6 + static_cast<std::int64_t>(stride) * pointCount, 0);
-}
-
-// The last offset it examines. A record cannot start at the end of the file or
-// past it either, for the same reason.
-std::int64_t SearchEnd(std::int64_t o, std::int64_t length) {
-    return std::min<std::int64_t>(o + SCAN_WINDOW, length - 1);
-}
-
 // Enters, draws and reports one record that passed the check.
-void Accept(std::int64_t o, std::int64_t p, const VertexListRead& read, const ViewSettings& view,
+void Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount, const ViewSettings& view,
             ScanState& state, Canvas& canvas, PolygonListener& listener) {
     const std::int64_t number = ++state.Index.Current;
     state.Index.Enter(number, PolygonEntry{o, p});
-    DrawOutline(canvas, SCAN_COLOR, state.Vertices.All(), read.VertexCount, state.Tables.Scaled(),
-                view);
+    DrawOutline(canvas, SCAN_COLOR, state.Vertices.All(), vertexCount, state.Tables.Scaled(), view);
     listener.PolygonAccepted(
-        AcceptedPolygon{number, o, p, read.VertexCount, &state.Tables, &state.Vertices});
+        AcceptedPolygon{number, o, p, vertexCount, &state.Tables, &state.Vertices});
 }
-
-// The point-list tags of a file in order, found a block at a time ahead of the
-// walk. The tags found ahead also tell where a search window meets the next
-// tag. Only the tags of one block and one search window are held at a time.
-class TagQueue {
-  public:
-    TagQueue(const std::uint8_t* data, std::int64_t length) : data_(data), length_(length) {}
-
-    // The next tag after the one taken last, or -1 when there is none.
-    std::int64_t Take() {
-        while (ahead_.empty() && frontier_ < length_) {
-            Extend();
-        }
-        if (ahead_.empty()) {
-            return -1;
-        }
-        const std::int64_t o = ahead_.front();
-        ahead_.pop_front();
-        return o;
-    }
-
-    // The first tag at or after `from` (which lies after the tag taken last),
-    // or limit + 1 when there is none up to `limit`.
-    std::int64_t FirstFrom(std::int64_t from, std::int64_t limit) {
-        for (;;) {
-            const auto found = std::lower_bound(ahead_.begin(), ahead_.end(), from);
-            if (found != ahead_.end()) {
-                return *found <= limit ? *found : limit + 1;
-            }
-            if (frontier_ >= length_ || frontier_ > limit) {
-                return limit + 1;
-            }
-            Extend();
-        }
-    }
-
-  private:
-    static constexpr std::int64_t kBlock = 64 * 1024;
-
-    void Extend() {
-        const std::int64_t to = std::min(frontier_ + kBlock, length_);
-        for (std::int64_t o = FindPointTag(data_, length_, frontier_, to); o < to;
-             o = FindPointTag(data_, length_, o + 1, to)) {
-            ahead_.push_back(o);
-        }
-        frontier_ = to;
-    }
-
-    const std::uint8_t* data_;
-    std::int64_t length_;
-    std::int64_t frontier_ = 0;  // every tag before it is in ahead_ or taken
-    std::deque<std::int64_t> ahead_;
-};
 
 // The points of the point lists read so far, read from the file only when a
 // polygon names them. A point list of n points puts its points into slots 1 to
@@ -172,48 +103,44 @@ class LazyPoints {
 
 WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
                                 ScanState state, Canvas& canvas, PolygonListener& listener,
-                                WalkMethod method) {
-    return method == WalkMethod::Fast ? WalkFast(reader, view, state, canvas, listener)
+                                WalkMethod method, FastWalkShape shape) {
+    return method == WalkMethod::Fast ? WalkFast(reader, view, state, canvas, listener, shape)
                                       : WalkStepByStep(reader, view, state, canvas, listener);
 }
 
 WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSettings& view,
-                                    ScanState state, Canvas& canvas, PolygonListener& listener) {
+                                    ScanState state, Canvas& canvas, PolygonListener& listener,
+                                    FastWalkShape shape) {
     WalkResult result;
-    const std::int64_t length = reader.Length();
-    const std::uint8_t* data = reader.Bytes().data();
-    TagQueue tags(data, length);
+    StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
-    for (std::int64_t o = tags.Take(); o >= 0; o = tags.Take()) {
-        // The color state and the counts now; the points when a polygon needs them.
-        const PointListInfo info =
-            ReadPointList(reader, o, view.Magnification, state.Tables, state.Color, 0);
-        points.PointListRead(o, info.Stride, info.PointCount);
-        result.LastColorAddress = info.ColorAddress;
-
-        const std::int64_t first = SearchStart(o, info.Stride, info.PointCount);
-        const std::int64_t last = SearchEnd(o, length);
-        if (first > last) {
-            continue;
-        }
-        // The search ends at the first tag at or after its start: ahead of this
-        // point list, or, with a negative point count, at or before its own tag.
-        const std::int64_t tag =
-            first <= o ? FindPointTag(data, length, first, o + 1) : tags.FirstFrom(first, last);
-        const std::int64_t end = std::min(tag, last + 1);
-        for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
-             p = FindPolygonMarker(data, length, p + 1, end)) {
-            const VertexListRead read = ReadVertexList(reader, p, true, state.Vertices);
-            if (read.Passed) {
-                points.Fetch(state.Vertices, read.VertexCount);
-                Accept(o, p, read, view, state, canvas, listener);
+    for (const StretchFinds* finds = search.Next(); finds != nullptr; finds = search.Next()) {
+        auto record = finds->Records.begin();
+        for (const StretchFinds::PointList& list : finds->Lists) {
+            // The color state and the counts now; the points when a polygon needs them.
+            state.Color = list.Color;
+            points.PointListRead(list.Offset, list.Info.Stride, list.Info.PointCount);
+            result.LastColorAddress = list.Info.ColorAddress;
+            for (const auto listEnd = record + list.Records; record != listEnd; ++record) {
+                const std::int16_t* indices = finds->Indices.data() + record->FirstIndex;
+                for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
+                    state.Vertices[static_cast<std::size_t>(k)] = indices[k - 1];
+                }
+                points.Fetch(state.Vertices, record->VertexCount);
+                Accept(list.Offset, record->Offset, record->VertexCount, view, state, canvas,
+                       listener);
             }
+        }
+        // The records that failed the check wrote vertex slots too.
+        for (int k = 1; k <= finds->Touched; ++k) {
+            state.Vertices[static_cast<std::size_t>(k)] =
+                finds->LastWritten[static_cast<std::size_t>(k)];
         }
     }
     points.FetchAll();
     // The walk blanks the marker at every offset; the last offset of a file
     // never holds a tag, so the walk always leaves it blank.
-    if (length > 0) {
+    if (reader.Length() > 0) {
         state.Color.TransparencyMarker = ' ';
     }
     return result;
@@ -244,7 +171,7 @@ WalkResult PolygonScanner::WalkStepByStep(const ModelReader& reader, const ViewS
             }
             const VertexListRead read = ReadVertexList(reader, p, true, state.Vertices);
             if (read.Passed) {
-                Accept(o, p, read, view, state, canvas, listener);
+                Accept(o, p, read.VertexCount, view, state, canvas, listener);
             }
         }
     }

@@ -10,12 +10,11 @@
 
 #include "model/ModelReader.h"
 #include "model/PointRecords.h"
+#include "model/RecordSearch.h"
 #include "view/Canvas.h"
 #include "view/ViewSettings.h"
 
 namespace quilmo {
-
-inline constexpr int SCAN_WINDOW = 10000;  // bytes after a tag searched for records
 
 struct PolygonEntry {
     std::int64_t PointListOffset = 0;  // the tag of the point list before the record
@@ -83,8 +82,8 @@ struct WalkResult {
 // How a load walks the file. Both give the same polygons, fields, drawing and
 // color state, and the same point-table slots 0 to 50.
 enum class WalkMethod {
-    // Finds tags and markers with bulk byte searches and reads only the points a
-    // polygon can name. What the viewer uses.
+    // Finds tags and markers with bulk byte searches, on threads ahead of the
+    // walk, and reads only the points a polygon can name. What the viewer uses.
     Fast,
     // Tests every offset, and every offset of every search window, one by one,
     // and reads every point of every point list. Kept as the reference that the
@@ -98,11 +97,11 @@ class PolygonScanner {
     // on from state.Index.Current.
     static WalkResult Walk(const ModelReader& reader, const ViewSettings& view, ScanState state,
                            Canvas& canvas, PolygonListener& listener,
-                           WalkMethod method = WalkMethod::Fast);
+                           WalkMethod method = WalkMethod::Fast, FastWalkShape shape = {});
 
   private:
     static WalkResult WalkFast(const ModelReader& reader, const ViewSettings& view, ScanState state,
-                               Canvas& canvas, PolygonListener& listener);
+                               Canvas& canvas, PolygonListener& listener, FastWalkShape shape);
     static WalkResult WalkStepByStep(const ModelReader& reader, const ViewSettings& view,
                                      ScanState state, Canvas& canvas, PolygonListener& listener);
 };

@@ -102,7 +102,7 @@ void ViewerCore::Scan() {
     WalkListener listener(*this);
     const WalkResult walk =
         PolygonScanner::Walk(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
-                             canvas_, listener, walkMethod_);
+                             canvas_, listener, walkMethod_, walkShape_);
 
     reader_.Close();
     ShowColorFields(walk.LastColorAddress);

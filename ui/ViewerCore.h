@@ -57,9 +57,13 @@ class ViewerCore {
     void MoveCenterDown();
     void ResetCenter();
 
-    // How a load walks the file; the fast walk unless a test asks for the
-    // step-by-step one to compare with.
-    void SetWalkMethod(WalkMethod method) { walkMethod_ = method; }
+    // How a load walks the file; the fast walk, its search divided as the
+    // machine suits, unless a test asks for another shape or for the
+    // step-by-step walk to compare with.
+    void SetWalkMethod(WalkMethod method, FastWalkShape shape = {}) {
+        walkMethod_ = method;
+        walkShape_ = shape;
+    }
 
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
@@ -94,6 +98,7 @@ class ViewerCore {
     ErrorReport& errors_;
     PolygonListener* polygonListener_ = nullptr;
     WalkMethod walkMethod_ = WalkMethod::Fast;
+    FastWalkShape walkShape_;
 
     ModelReader reader_;
     ViewSettings settings_;

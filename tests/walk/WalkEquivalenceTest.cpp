@@ -151,5 +151,45 @@ TEST(WalkEquivalence, PiecesAtTheVeryEnd) {
     }
 }
 
+// The fast walk searches the file in stretches, ahead of the walk on threads
+// of its own. Whatever the stretch length and the number of threads, a load
+// shows and leaves what the step-by-step walk does: windows that run across
+// stretches, counts that reach back before a stretch's start, and stretches
+// without a tag included.
+TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
+    const FastWalkShape shapes[] = {{0, 1}, {0, 97}, {1, 1000}, {3, 4096}, {8, 333}};
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        ModelBuilder model;
+        for (std::uint8_t byte : Crowded(seed, 20000 + seed * 3001)) {
+            model.Byte(byte);
+        }
+        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
+    }
+    for (const bench::ModelShape shape : {bench::ModelShape::Model, bench::ModelShape::Noise}) {
+        ModelBuilder model;
+        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 7, 300 * 1024)) {
+            model.Byte(byte);
+        }
+        paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
+    }
+    for (const std::string& path : paths) {
+        CoreHarness slow;
+        slow.core.SetWalkMethod(WalkMethod::StepByStep);
+        slow.Load(path);
+        for (const FastWalkShape& division : shapes) {
+            SCOPED_TRACE(path + " with " + std::to_string(division.SearchThreads) +
+                         " threads, stretches of " + std::to_string(division.StretchBytes));
+            CoreHarness fast;
+            fast.core.SetWalkMethod(WalkMethod::Fast, division);
+            fast.Load(path);
+            ExpectSameState(fast.core, slow.core);
+            ASSERT_EQ(fast.canvas.calls, slow.canvas.calls);
+            ASSERT_EQ(fast.status.writes, slow.status.writes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quilmo::test

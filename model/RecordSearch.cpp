@@ -1,0 +1,208 @@
+#include "model/RecordSearch.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "model/ByteSearch.h"
+
+namespace quilmo {
+
+namespace {
+
+// The point-list tags from an offset on, in order, found a block at a time
+// ahead of the search. The tags found ahead also tell where a search window
+// meets the next tag. Only the tags of one block and one search window are
+// held at a time.
+class TagQueue {
+  public:
+    TagQueue(const std::uint8_t* data, std::int64_t length, std::int64_t from)
+        : data_(data), length_(length), frontier_(from) {}
+
+    // The next tag after the one taken last, or -1 when there is none before `to`.
+    std::int64_t Take(std::int64_t to) {
+        while (ahead_.empty() && frontier_ < std::min(length_, to)) {
+            Extend();
+        }
+        if (ahead_.empty() || ahead_.front() >= to) {
+            return -1;
+        }
+        const std::int64_t o = ahead_.front();
+        ahead_.pop_front();
+        return o;
+    }
+
+    // The first tag at or after `from` (which lies after the tag taken last),
+    // or limit + 1 when there is none up to `limit`.
+    std::int64_t FirstFrom(std::int64_t from, std::int64_t limit) {
+        for (;;) {
+            const auto found = std::lower_bound(ahead_.begin(), ahead_.end(), from);
+            if (found != ahead_.end()) {
+                return *found <= limit ? *found : limit + 1;
+            }
+            if (frontier_ >= length_ || frontier_ > limit) {
+                return limit + 1;
+            }
+            Extend();
+        }
+    }
+
+  private:
+    static constexpr std::int64_t kBlock = 64 * 1024;
+
+    void Extend() {
+        const std::int64_t to = std::min(frontier_ + kBlock, length_);
+        for (std::int64_t o = FindPointTag(data_, length_, frontier_, to); o < to;
+             o = FindPointTag(data_, length_, o + 1, to)) {
+            ahead_.push_back(o);
+        }
+        frontier_ = to;
+    }
+
+    const std::uint8_t* data_;
+    std::int64_t length_;
+    std::int64_t frontier_;  // every tag from the start up to here is in ahead_ or taken
+    std::deque<std::int64_t> ahead_;
+};
+
+// The vertex slots that a checked read of a record wrote: none when its count
+// failed, all when it passed, else up to the index that failed it.
+int WrittenSlots(const VertexListRead& read, const VertexList& vertices) {
+    if (read.VertexCount < 1 || read.VertexCount > MAX_POLY_VERTICES) {
+        return 0;
+    }
+    if (read.Passed) {
+        return read.VertexCount;
+    }
+    int k = 1;
+    while (k < read.VertexCount && vertices[static_cast<std::size_t>(k)] >= 0 &&
+           vertices[static_cast<std::size_t>(k)] <= MAX_POLY_VERTICES) {
+        ++k;
+    }
+    return k;
+}
+
+}  // namespace
+
+int FastWalkShape::DefaultSearchThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 4 ? 3 : cores >= 2 ? 1 : 0;
+}
+
+void StretchFinds::Clear() {
+    Lists.clear();
+    Records.clear();
+    Indices.clear();
+    Touched = 0;
+}
+
+void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
+                   StretchFinds& finds) {
+    finds.Clear();
+    const std::int64_t length = reader.Length();
+    const std::uint8_t* data = reader.Bytes().data();
+    TagQueue tags(data, length, from);
+    PointTables noPoints;  // the search reads the counts and the color, no points
+    VertexList candidates;
+    for (std::int64_t o = tags.Take(to); o >= 0; o = tags.Take(to)) {
+        StretchFinds::PointList& list = finds.Lists.emplace_back();
+        list.Offset = o;
+        list.Info = ReadPointList(reader, o, 1.0f, noPoints, list.Color, 0);
+
+        const std::int64_t first = SearchStart(o, list.Info.Stride, list.Info.PointCount);
+        const std::int64_t last = SearchEnd(o, length);
+        if (first > last) {
+            continue;
+        }
+        // The search ends at the first tag at or after its start: ahead of this
+        // point list, or, with a negative point count, at or before its own tag.
+        const std::int64_t tag =
+            first <= o ? FindPointTag(data, length, first, o + 1) : tags.FirstFrom(first, last);
+        const std::int64_t end = std::min(tag, last + 1);
+        for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
+             p = FindPolygonMarker(data, length, p + 1, end)) {
+            const VertexListRead read = ReadVertexList(reader, p, true, candidates);
+            finds.Touched = std::max(finds.Touched, WrittenSlots(read, candidates));
+            if (!read.Passed) {
+                continue;
+            }
+            finds.Records.push_back(StretchFinds::Record{
+                p, read.VertexCount, static_cast<std::uint32_t>(finds.Indices.size())});
+            finds.Indices.insert(finds.Indices.end(), candidates.All().begin() + 1,
+                                 candidates.All().begin() + 1 + read.VertexCount);
+            ++list.Records;
+        }
+    }
+    for (int k = 1; k <= finds.Touched; ++k) {
+        finds.LastWritten[static_cast<std::size_t>(k)] = candidates[static_cast<std::size_t>(k)];
+    }
+}
+
+StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
+    : reader_(reader), stretchBytes_(std::max<std::int64_t>(shape.StretchBytes, 1)) {
+    stretches_ = (reader.Length() + stretchBytes_ - 1) / stretchBytes_;
+    const std::int64_t threads =
+        stretches_ > 1 ? std::min<std::int64_t>(std::max(shape.SearchThreads, 0), stretches_) : 0;
+    // Room for the stretch being walked and two more per thread.
+    slots_.resize(static_cast<std::size_t>(threads == 0 ? 1 : 2 * threads + 1));
+    for (std::int64_t t = 0; t < threads; ++t) {
+        threads_.emplace_back([this] { Work(); });
+    }
+}
+
+StretchSearch::~StretchSearch() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    free_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds) const {
+    const std::int64_t from = stretch * stretchBytes_;
+    SearchStretch(reader_, from, std::min(from + stretchBytes_, reader_.Length()), finds);
+}
+
+const StretchFinds* StretchSearch::Next() {
+    const std::int64_t stretch = taken_;
+    if (stretch >= stretches_) {
+        return nullptr;
+    }
+    Slot& slot = slots_[static_cast<std::size_t>(stretch) % slots_.size()];
+    if (threads_.empty()) {
+        Search(stretch, slot.finds);
+        ++taken_;
+        return &slot.finds;
+    }
+    std::unique_lock lock(mutex_);
+    ++taken_;  // lets go of the stretch walked last
+    free_.notify_all();
+    ready_.wait(lock, [&] { return slot.stretch == stretch; });
+    return &slot.finds;
+}
+
+void StretchSearch::Work() {
+    const auto slots = static_cast<std::int64_t>(slots_.size());
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        // A slot is free once the walk has let go of the stretch it held.
+        free_.wait(
+            lock, [&] { return stop_ || claimed_ >= stretches_ || claimed_ < taken_ - 1 + slots; });
+        if (stop_ || claimed_ >= stretches_) {
+            return;
+        }
+        const std::int64_t stretch = claimed_++;
+        lock.unlock();
+
+        Slot& slot = slots_[static_cast<std::size_t>(stretch % slots)];
+        Search(stretch, slot.finds);
+
+        lock.lock();
+        slot.stretch = stretch;
+        ready_.notify_all();
+    }
+}
+
+}  // namespace quilmo

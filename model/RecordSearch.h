@@ -1,0 +1,116 @@
+// RecordSearch.h: the search half of the fast walk. It finds, stretch by
+// stretch of the file, every point-list tag and every polygon record that
+// passes the check in that tag's search window, and hands the stretches to the
+// walk in file order. The search needs nothing but the file's bytes, so it can
+// run on threads of its own ahead of the walk; the walk keeps everything that
+// depends on the state (points, numbering, drawing, fields) on its own thread.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "model/ModelReader.h"
+#include "model/PointRecords.h"
+
+namespace quilmo {
+
+inline constexpr int SCAN_WINDOW = 10000;  // bytes after a tag searched for records
+
+// The first offset a point list's search for records examines: the first byte
+// after its points. No record can start before offset 0 (its marker's first
+// byte would be zero), so the search never starts there.
+inline std::int64_t SearchStart(std::int64_t o, int stride, std::int16_t pointCount) {
+    return std::max<std::int64_t>(o + 6 + static_cast<std::int64_t>(stride) * pointCount, 0);
+}
+
+// The last offset it examines: SCAN_WINDOW bytes after the tag. A record cannot
+// start at the end of the file or past it either, for the same reason.
+inline std::int64_t SearchEnd(std::int64_t o, std::int64_t length) {
+    return std::min<std::int64_t>(o + SCAN_WINDOW, length - 1);
+}
+
+// How the fast walk divides its search.
+struct FastWalkShape {
+    // Threads that search ahead of the walk; 0: the walk's own thread searches
+    // each stretch just before it walks it.
+    int SearchThreads = DefaultSearchThreads();
+    // The bytes of tag offsets in one stretch.
+    std::int64_t StretchBytes = std::int64_t{1} << 20;
+
+    // A few threads when the machine has cores to spare: the walk itself is
+    // the slower half, so more would only wait.
+    static int DefaultSearchThreads();
+};
+
+// What the search of one stretch found, in file order.
+struct StretchFinds {
+    struct PointList {
+        std::int64_t Offset = 0;  // its tag
+        PointListInfo Info;
+        ColorState Color;           // the color state the read of the list leaves
+        std::uint32_t Records = 0;  // its records that passed, the next ones in `Records`
+    };
+    struct Record {
+        std::int64_t Offset = 0;  // its marker word
+        std::int16_t VertexCount = 0;
+        std::uint32_t FirstIndex = 0;  // its vertex indices, in `Indices`
+    };
+    std::vector<PointList> Lists;
+    std::vector<Record> Records;
+    std::vector<std::int16_t> Indices;
+    // Every record examined writes the vertex slots 1 up to where its check
+    // stopped. Slots 1..Touched hold, in LastWritten, what the last such write
+    // left: the vertex list as this stretch leaves it.
+    int Touched = 0;
+    std::array<std::int16_t, MAX_POLY_VERTICES + 1> LastWritten{};
+
+    void Clear();
+};
+
+// Searches the tags that stand in [from, to): each one's point list is read
+// for its counts and color (no points), and its search window up to the next
+// tag or SCAN_WINDOW bytes, which may run past `to`, is searched for records.
+void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
+                   StretchFinds& finds);
+
+// The stretches of a whole file, searched ahead of the walk by the shape's
+// threads, a bounded number of stretches ahead, and taken in file order.
+class StretchSearch {
+  public:
+    StretchSearch(const ModelReader& reader, FastWalkShape shape);
+    ~StretchSearch();
+    StretchSearch(const StretchSearch&) = delete;
+    StretchSearch& operator=(const StretchSearch&) = delete;
+
+    // The next stretch, or null after the last. Valid until the next call.
+    const StretchFinds* Next();
+
+  private:
+    struct Slot {
+        StretchFinds finds;
+        std::int64_t stretch = -1;  // the stretch the finds are of; -1 while none
+    };
+
+    void Search(std::int64_t stretch, StretchFinds& finds) const;
+    void Work();
+
+    const ModelReader& reader_;
+    std::int64_t stretchBytes_;
+    std::int64_t stretches_;
+    std::int64_t taken_ = 0;  // stretches handed to the walk, the last one still in use
+    std::vector<Slot> slots_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a stretch was searched
+    std::condition_variable free_;   // the walk let go of a slot, or the search stops
+    std::int64_t claimed_ = 0;       // stretches a searching thread has taken on
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace quilmo
