@@ -112,22 +112,38 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
                                     ScanState state, Canvas& canvas, PolygonListener& listener,
                                     FastWalkShape shape) {
     WalkResult result;
+    const std::int64_t length = reader.Length();
+    const std::uint8_t* bytes = reader.Bytes().data();
     StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
     for (const StretchFinds* finds = search.Next(); finds != nullptr; finds = search.Next()) {
         auto record = finds->Records.begin();
-        for (const StretchFinds::PointList& list : finds->Lists) {
+        for (auto list = finds->Lists.begin(); list != finds->Lists.end(); ++list) {
+            // The search touched these bytes on another core; ask for the next
+            // list's points while this one's polygons are walked.
+            // (Written out here: a function holding nothing but prefetches
+            // counts as free of effects, and the compiler drops its calls.)
+            if (const auto next = list + 1; next != finds->Lists.end() && next->Records > 0) {
+                const std::int64_t from = next->Offset + 6;
+                const std::int64_t to =
+                    std::min(from + static_cast<std::int64_t>(next->Info.Stride) *
+                                        std::min<int>(next->Info.PointCount, MAX_POLY_VERTICES),
+                             length);
+                for (std::int64_t at = from; at < to; at += 64) {
+                    __builtin_prefetch(bytes + at);
+                }
+            }
             // The color state and the counts now; the points when a polygon needs them.
-            state.Color = list.Color;
-            points.PointListRead(list.Offset, list.Info.Stride, list.Info.PointCount);
-            result.LastColorAddress = list.Info.ColorAddress;
-            for (const auto listEnd = record + list.Records; record != listEnd; ++record) {
+            state.Color = list->Color;
+            points.PointListRead(list->Offset, list->Info.Stride, list->Info.PointCount);
+            result.LastColorAddress = list->Info.ColorAddress;
+            for (const auto listEnd = record + list->Records; record != listEnd; ++record) {
                 const std::int16_t* indices = finds->Indices.data() + record->FirstIndex;
                 for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
                     state.Vertices[static_cast<std::size_t>(k)] = indices[k - 1];
                 }
                 points.Fetch(state.Vertices, record->VertexCount);
-                Accept(list.Offset, record->Offset, record->VertexCount, view, state, canvas,
+                Accept(list->Offset, record->Offset, record->VertexCount, view, state, canvas,
                        listener);
             }
         }
@@ -140,7 +156,7 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
     points.FetchAll();
     // The walk blanks the marker at every offset; the last offset of a file
     // never holds a tag, so the walk always leaves it blank.
-    if (reader.Length() > 0) {
+    if (length > 0) {
         state.Color.TransparencyMarker = ' ';
     }
     return result;
