@@ -19,7 +19,7 @@ class CountingBeeper : public Beeper {
 
 class QuietStatus : public StatusView {
   public:
-    void FieldChanged(Field, const std::string&) override {}
+    void FieldChanged(Field, const StatusFields&) override {}
     void NavigationEnabledChanged(bool) override {}
 };
 

@@ -30,9 +30,11 @@ std::string_view FieldName(Field field) {
     return "Text1";
 }
 
-void StatusFields::SetNumber(Field field, std::int64_t value) {
-    std::optional<std::int64_t>& shown = numbers_[Slot(field)];
-    std::string& text = texts_[Slot(field)];
+void StatusFields::WriteOut(std::size_t slot) const {
+    const std::int64_t value = *pending_[slot];
+    pending_[slot].reset();
+    std::optional<std::int64_t>& shown = shown_[slot];
+    std::string& text = texts_[slot];
     if (shown && *shown == value) {
         return;
     }

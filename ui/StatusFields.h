@@ -39,31 +39,49 @@ inline constexpr std::array<Field, FIELD_COUNT> ALL_FIELDS = {
 // The control's name: "Label1" ... "Text1".
 std::string_view FieldName(Field field);
 
+class StatusFields;
+
 class StatusView {
   public:
     virtual ~StatusView() = default;
-    virtual void FieldChanged(Field field, const std::string& text) = 0;
+    // `field` has a new text, fields.Text(field). A view that shows texts
+    // later (at its next paint, say) reads them then, and a number that a load
+    // rewrites per polygon is written out only when someone reads it.
+    virtual void FieldChanged(Field field, const StatusFields& fields) = 0;
     virtual void NavigationEnabledChanged(bool enabled) = 0;
 };
 
 // The texts of the status fields, held by the core.
 class StatusFields {
   public:
-    const std::string& Text(Field field) const { return texts_[Slot(field)]; }
+    const std::string& Text(Field field) const {
+        const std::size_t slot = Slot(field);
+        if (pending_[slot]) {
+            WriteOut(slot);
+        }
+        return texts_[slot];
+    }
     void Set(Field field, std::string text) {
-        texts_[Slot(field)] = std::move(text);
-        numbers_[Slot(field)].reset();
+        const std::size_t slot = Slot(field);
+        texts_[slot] = std::move(text);
+        shown_[slot].reset();
+        pending_[slot].reset();
     }
     // The leading-blank form of a number. A load writes three numbers per
-    // polygon, mostly the same as before or one more, so those cost next to
-    // nothing.
-    void SetNumber(Field field, std::int64_t value);
+    // polygon, so the text is written out only when it is read, and then
+    // mostly by adding to the digits it held.
+    void SetNumber(Field field, std::int64_t value) { pending_[Slot(field)] = value; }
 
   private:
     static std::size_t Slot(Field field) { return static_cast<std::size_t>(field); }
+    void WriteOut(std::size_t slot) const;
 
-    std::array<std::string, FIELD_COUNT> texts_{};
-    std::array<std::optional<std::int64_t>, FIELD_COUNT> numbers_{};  // what a number text shows
+    // Written out on reading; the fields' value is texts_ with pending_ applied.
+    mutable std::array<std::string, FIELD_COUNT> texts_{};
+    mutable std::array<std::optional<std::int64_t>, FIELD_COUNT>
+        shown_{};  // what a number text shows
+    mutable std::array<std::optional<std::int64_t>, FIELD_COUNT>
+        pending_{};  // set, not yet written out
 };
 
 }  // namespace quilmo

@@ -37,12 +37,12 @@ ViewerCore::ViewerCore(Canvas& canvas, StatusView& status, Beeper& beeper, Error
 
 void ViewerCore::SetField(Field field, std::string text) {
     fields_.Set(field, std::move(text));
-    status_.FieldChanged(field, fields_.Text(field));
+    status_.FieldChanged(field, fields_);
 }
 
 void ViewerCore::SetNumberField(Field field, std::int64_t value) {
     fields_.SetNumber(field, value);
-    status_.FieldChanged(field, fields_.Text(field));
+    status_.FieldChanged(field, fields_);
 }
 
 void ViewerCore::SetNavigationEnabled(bool enabled) {

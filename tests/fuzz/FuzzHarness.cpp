@@ -38,7 +38,8 @@ class KeptCanvas : public Canvas {
 
 class KeptStatus : public StatusView {
   public:
-    void FieldChanged(Field field, const std::string& text) override {
+    void FieldChanged(Field field, const StatusFields& fields) override {
+        const std::string& text = fields.Text(field);
         writes.emplace_back(field, text);
     }
     void NavigationEnabledChanged(bool enabled) override { navigation.push_back(enabled); }

@@ -87,7 +87,8 @@ class LoggingCanvas : public Canvas {
 
 class LoggingStatus : public StatusView {
   public:
-    void FieldChanged(Field field, const std::string& text) override {
+    void FieldChanged(Field field, const StatusFields& fields) override {
+        const std::string& text = fields.Text(field);
         writes.emplace_back(field, text);
         if (journal != nullptr)
             journal->Add(std::string(FieldName(field)) + " \"" + text + "\"");

@@ -14,10 +14,9 @@ StatusPort::StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1
       navigation_(navigation),
       polygonShown_(std::move(polygonShown)) {}
 
-void StatusPort::FieldChanged(Field field, const std::string& text) {
-    const auto slot = static_cast<std::size_t>(field);
-    pending_[slot] = text;
-    changed_[slot] = true;
+void StatusPort::FieldChanged(Field field, const StatusFields& fields) {
+    fields_ = &fields;
+    changed_[static_cast<std::size_t>(field)] = true;
     if (field == Field::Label7 && polygonShown_) {
         polygonShown_();
     }
@@ -30,7 +29,7 @@ void StatusPort::Flush() {
             continue;
         }
         changed_[slot] = false;
-        const std::string& text = pending_[slot];
+        const std::string& text = fields_->Text(field);
         if (field == Field::Text1) {
             text1_->setText(QString::fromStdString(text));
             continue;

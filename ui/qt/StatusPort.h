@@ -1,7 +1,7 @@
 // StatusPort.h: shows the core's status fields in their controls and enables
 // or disables the three navigation buttons. A load writes three fields per
-// polygon, far more often than anyone could read them, so texts are kept
-// until Flush puts them into the controls: while a load runs, whenever the
+// polygon, far more often than anyone could read them, so the texts are read
+// from the core only when Flush puts them into the controls: while a load runs, whenever the
 // window paints its progress, and after every operation.
 #pragma once
 
@@ -25,14 +25,14 @@ class StatusPort : public StatusView {
     StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1,
                std::array<QPushButton*, 3> navigation, std::function<void()> polygonShown);
 
-    void FieldChanged(Field field, const std::string& text) override;
+    void FieldChanged(Field field, const StatusFields& fields) override;
     void NavigationEnabledChanged(bool enabled) override;
 
     // Shows every text written since the last flush.
     void Flush();
 
   private:
-    std::array<std::string, FIELD_COUNT> pending_;
+    const StatusFields* fields_ = nullptr;  // the core's, where the texts are read at a flush
     std::array<bool, FIELD_COUNT> changed_{};
     std::array<QLabel*, FIELD_COUNT> labels_;
     QLineEdit* text1_;
