@@ -92,6 +92,19 @@ TEST(StatusFieldNumbers, EveryStepShowsTheLeadingBlankForm) {
         fields.Set(Field::Label3, "");
         fields.SetNumber(Field::Label3, sequence.back() + 1);
         EXPECT_EQ(fields.Text(Field::Label3), LeadingBlankText(sequence.back() + 1));
+
+        // The text is written out only when read, so numbers set in between
+        // and never read must not leave digits behind.
+        StatusFields seldom;
+        for (std::size_t k = 0; k < sequence.size(); ++k) {
+            seldom.SetNumber(Field::Label3, sequence[k]);
+            if (k % 3 == 2 || k + 1 == sequence.size()) {
+                ASSERT_EQ(seldom.Text(Field::Label3), LeadingBlankText(sequence[k])) << sequence[k];
+            }
+        }
+        seldom.SetNumber(Field::Label3, 12);
+        seldom.Set(Field::Label3, "typed");
+        EXPECT_EQ(seldom.Text(Field::Label3), "typed");
     }
 }
 
