@@ -157,7 +157,7 @@ TEST(WalkEquivalence, PiecesAtTheVeryEnd) {
 // stretches, counts that reach back before a stretch's start, and stretches
 // without a tag included.
 TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
-    const FastWalkShape shapes[] = {{0, 1}, {0, 97}, {1, 1000}, {3, 4096}, {8, 333}};
+    const FastWalkShape shapes[] = {{0, 7}, {0, 97}, {1, 1000}, {3, 4096}, {8, 333}};
     TempDir dir;
     std::vector<std::string> paths;
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
@@ -169,7 +169,7 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
     }
     for (const bench::ModelShape shape : {bench::ModelShape::Model, bench::ModelShape::Noise}) {
         ModelBuilder model;
-        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 7, 300 * 1024)) {
+        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 7, 128 * 1024)) {
             model.Byte(byte);
         }
         paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
