@@ -60,8 +60,8 @@ class KeptErrors : public ErrorReport {
 };
 
 struct Viewer {
-    explicit Viewer(WalkMethod method) {
-        core.SetWalkMethod(method);
+    explicit Viewer(WalkMethod method, FastWalkShape shape = {}) {
+        core.SetWalkMethod(method, shape);
         core.InitWindow();
     }
     void Forget() {
@@ -496,7 +496,10 @@ std::string RunFuzzInput(std::span<const std::uint8_t> input) {
     ModelFile file(folder.Path());
     file.Write({fileBytes.begin(), fileBytes.end()});
 
-    Viewer fast(WalkMethod::Fast);
+    // The fast viewer searches the file in about three stretches, so that
+    // search windows run across their ends.
+    Viewer fast(WalkMethod::Fast,
+                FastWalkShape{0, static_cast<std::int64_t>(fileBytes.size() / 3 + 1)});
     Viewer reference(WalkMethod::StepByStep);
     // The reference follows the fast viewer until a load would cost it too much.
     bool compared = true;
