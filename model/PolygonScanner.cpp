@@ -126,17 +126,15 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
             if (const auto next = list + 1; next != finds->Lists.end() && next->Records > 0) {
                 const std::int64_t from = next->Offset + 6;
                 const std::int64_t to =
-                    std::min(from + static_cast<std::int64_t>(next->Info.Stride) *
-                                        std::min<int>(next->Info.PointCount, MAX_POLY_VERTICES),
+                    std::min(from + static_cast<std::int64_t>(next->Stride) *
+                                        std::min<int>(next->PointCount, MAX_POLY_VERTICES),
                              length);
                 for (std::int64_t at = from; at < to; at += 64) {
                     __builtin_prefetch(bytes + at);
                 }
             }
-            // The color state and the counts now; the points when a polygon needs them.
-            state.Color = list->Color;
-            points.PointListRead(list->Offset, list->Info.Stride, list->Info.PointCount);
-            result.LastColorAddress = list->Info.ColorAddress;
+            // The counts now; the points when a polygon needs them.
+            points.PointListRead(list->Offset, list->Stride, list->PointCount);
             for (const auto listEnd = record + list->Records; record != listEnd; ++record) {
                 const std::int16_t* indices = finds->Indices.data() + record->FirstIndex;
                 for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
@@ -146,6 +144,10 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
                 Accept(list->Offset, record->Offset, record->VertexCount, view, state, canvas,
                        listener);
             }
+        }
+        if (!finds->Lists.empty()) {
+            state.Color = finds->LastColor;
+            result.LastColorAddress = finds->LastColorAddress;
         }
         // The records that failed the check wrote vertex slots too.
         for (int k = 1; k <= finds->Touched; ++k) {

@@ -93,6 +93,8 @@ void StretchFinds::Clear() {
     Records.clear();
     Indices.clear();
     Touched = 0;
+    LastColor = ColorState{};
+    LastColorAddress = -1;
 }
 
 void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
@@ -104,11 +106,14 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
     PointTables noPoints;  // the search reads the counts and the color, no points
     VertexList candidates;
     for (std::int64_t o = tags.Take(to); o >= 0; o = tags.Take(to)) {
+        const PointListInfo info = ReadPointList(reader, o, 1.0f, noPoints, finds.LastColor, 0);
+        finds.LastColorAddress = info.ColorAddress;
         StretchFinds::PointList& list = finds.Lists.emplace_back();
         list.Offset = o;
-        list.Info = ReadPointList(reader, o, 1.0f, noPoints, list.Color, 0);
+        list.PointCount = info.PointCount;
+        list.Stride = static_cast<std::uint8_t>(info.Stride);
 
-        const std::int64_t first = SearchStart(o, list.Info.Stride, list.Info.PointCount);
+        const std::int64_t first = SearchStart(o, info.Stride, info.PointCount);
         const std::int64_t last = SearchEnd(o, length);
         if (first > last) {
             continue;
@@ -138,7 +143,11 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
 }
 
 StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
-    : reader_(reader), stretchBytes_(std::max<std::int64_t>(shape.StretchBytes, 1)) {
+    : reader_(reader), stretchBytes_(shape.StretchBytes) {
+    if (stretchBytes_ <= 0) {
+        stretchBytes_ = std::clamp<std::int64_t>(reader.Length() / 16, std::int64_t{64} << 10,
+                                                 std::int64_t{1} << 20);
+    }
     stretches_ = (reader.Length() + stretchBytes_ - 1) / stretchBytes_;
     const std::int64_t threads =
         stretches_ > 1 ? std::min<std::int64_t>(std::max(shape.SearchThreads, 0), stretches_) : 0;

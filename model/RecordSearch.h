@@ -39,8 +39,9 @@ struct FastWalkShape {
     // Threads that search ahead of the walk; 0: the walk's own thread searches
     // each stretch just before it walks it.
     int SearchThreads = DefaultSearchThreads();
-    // The bytes of tag offsets in one stretch.
-    std::int64_t StretchBytes = std::int64_t{1} << 20;
+    // The bytes of tag offsets in one stretch; 0: as suits the file, from
+    // 64 KiB up to 1 MiB, so that a small file too keeps the threads busy.
+    std::int64_t StretchBytes = 0;
 
     // A few threads when the machine has cores to spare: the walk itself is
     // the slower half, so more would only wait.
@@ -51,8 +52,8 @@ struct FastWalkShape {
 struct StretchFinds {
     struct PointList {
         std::int64_t Offset = 0;  // its tag
-        PointListInfo Info;
-        ColorState Color;           // the color state the read of the list leaves
+        std::int16_t PointCount = 0;
+        std::uint8_t Stride = 0;    // 6 or 12
         std::uint32_t Records = 0;  // its records that passed, the next ones in `Records`
     };
     struct Record {
@@ -61,6 +62,10 @@ struct StretchFinds {
         std::uint32_t FirstIndex = 0;  // its vertex indices, in `Indices`
     };
     std::vector<PointList> Lists;
+    // What reading the last of Lists gave: the color state it left and its
+    // color address. Only the last point list's color shows after a load.
+    ColorState LastColor;
+    std::int64_t LastColorAddress = -1;
     std::vector<Record> Records;
     std::vector<std::int16_t> Indices;
     // Every record examined writes the vertex slots 1 up to where its check
