@@ -1,10 +1,14 @@
 // The image canvas: the pixel rule for fractional twips, one-pixel lines in
-// exact colors, clipping at the edges, and erasing.
+// exact colors, clipping at the edges, erasing, and drawing threads that set
+// the very pixels of the calling thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -237,6 +241,179 @@ TEST(ImageCanvas, SetPenAloneDrawsNothing) {
     EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
     canvas.LineTo(AtPixel(22, 20), SCAN_COLOR);
     EXPECT_EQ(Marked(canvas, SCAN_COLOR), (Pixels{{20, 20}, {21, 20}, {22, 20}}));
+}
+
+// A made-up run of canvas calls, from a seed: outlines of 1 to 50 points and
+// strings of single lines, in the four colors, on the canvas, across its edges
+// and far off it, now and then an erase or a look at the picture.
+class CallScript {
+  public:
+    CallScript(QSize size, std::uint32_t seed) : size_(size), seed_(seed) {}
+
+    // One call (or a few) made on both canvases alike; says whether the
+    // picture is to be looked at now.
+    bool Step(ImageCanvas& a, ImageCanvas& b) {
+        const int kind = Next(1000);
+        if (kind < 8) {
+            a.Erase();
+            b.Erase();
+            return false;
+        }
+        if (kind < 14) {
+            return true;
+        }
+        if (kind < 650) {
+            std::vector<CanvasPoint> points(Next(8) == 0 ? 1 + Next(50) : 1 + Next(6));
+            for (CanvasPoint& point : points) {
+                point = Point();
+            }
+            const OutlineColor color = Color();
+            a.ClosedOutline(points, color);
+            b.ClosedOutline(points, color);
+            return false;
+        }
+        if (Next(2) == 0) {
+            const CanvasPoint pen = Point();
+            a.SetPen(pen);
+            b.SetPen(pen);
+        }
+        OutlineColor color = Color();
+        for (int k = 1 + Next(8); k > 0; --k) {
+            if (Next(4) == 0) {
+                color = Color();
+            }
+            const CanvasPoint to = Point();
+            a.LineTo(to, color);
+            b.LineTo(to, color);
+        }
+        return false;
+    }
+
+  private:
+    int Next(int range) {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        return static_cast<int>((seed_ >> 8) % static_cast<std::uint32_t>(range));
+    }
+
+    OutlineColor Color() {
+        const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR, SHOW_COLOR};
+        return colors[Next(4)];
+    }
+
+    // In quarter twips, mostly on the canvas, some across its edges, a few far
+    // off it.
+    float Coordinate(int pixels) {
+        const int kind = Next(20);
+        const int twips = pixels * TWIPS_PER_PIXEL;
+        const int quarters = kind < 15   ? Next(4 * twips)
+                             : kind < 19 ? Next(16 * twips) - 6 * twips
+                                         : Next(2'400'000) - 1'200'000;
+        return static_cast<float>(quarters) / 4.0f;
+    }
+
+    CanvasPoint Point() {
+        const float x = Coordinate(size_.width());
+        return {x, Coordinate(size_.height())};
+    }
+
+    QSize size_;
+    std::uint32_t seed_;
+};
+
+// The pixels that differ between two pictures of one size, for a message.
+std::string Differences(const QImage& a, const QImage& b) {
+    std::ostringstream text;
+    int shown = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && shown++ < 40) {
+                text << " " << x << "," << y;
+            }
+        }
+    }
+    return text.str();
+}
+
+// The same calls, drawn by threads each in a band of rows and drawn on the
+// calling thread at once, give the same picture pixel for pixel whenever it is
+// looked at: later lines over earlier ones whatever their colors, erases in
+// between, the picture complete at every look.
+TEST(ImageCanvasThreads, DrawThePixelsOfTheCallingThread) {
+    const struct {
+        QSize size;
+        int threads;  // -1: as many as the canvas takes by itself
+    } cases[] = {
+        {QSize(101, 77), 1},  {QSize(101, 77), 2},   {QSize(101, 77), 3}, {QSize(101, 77), 8},
+        {QSize(101, 77), 77}, {QSize(101, 77), 500}, {QSize(30, 200), 7}, {QSize(473, 473), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height() << ", "
+                                          << c.threads << " threads");
+        ImageCanvas threaded =
+            c.threads < 0 ? ImageCanvas(c.size, WHITE) : ImageCanvas(c.size, WHITE, c.threads);
+        ImageCanvas alone(c.size, WHITE, 0);
+        CallScript script(c.size, 20240 + static_cast<std::uint32_t>(c.threads));
+        for (int step = 0; step < 12000; ++step) {
+            if (script.Step(threaded, alone)) {
+                ASSERT_EQ(threaded.Image(), alone.Image())
+                    << "at step " << step << ":" << Differences(threaded.Image(), alone.Image());
+            }
+        }
+        // Then a long stretch without a look, so that the threads get batch
+        // after batch while the calls go on.
+        for (int step = 0; step < 15000; ++step) {
+            script.Step(threaded, alone);
+        }
+        ASSERT_EQ(threaded.Image(), alone.Image()) << Differences(threaded.Image(), alone.Image());
+        EXPECT_EQ(threaded.Pen(), alone.Pen());
+        // Lines still being drawn when the canvas goes away.
+        for (int step = 0; step < 3000; ++step) {
+            script.Step(threaded, alone);
+        }
+    }
+}
+
+// Outlines of many long lines, cheap to note down and dear to draw: the calls
+// run far ahead of the threads, which must still draw every batch whole.
+TEST(ImageCanvasThreads, CallsFarAheadOfTheDrawing) {
+    const QSize size(300, 300);
+    const auto draw = [](ImageCanvas& canvas) {
+        const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR, SHOW_COLOR};
+        std::vector<CanvasPoint> points(40);
+        for (int outline = 0; outline < 4000; ++outline) {
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                // Corner to corner and back, shifted a little each time.
+                const double t = (outline * 7 + static_cast<int>(k) * 13) % 300;
+                points[k] = k % 2 == 0 ? AtPixel(t, 0.5) : AtPixel(299.5 - t, 299.5);
+            }
+            canvas.ClosedOutline(points, colors[outline % 4]);
+        }
+    };
+    ImageCanvas threaded(size, WHITE, 2), alone(size, WHITE, 0);
+    draw(threaded);
+    draw(alone);
+    EXPECT_EQ(threaded.Image(), alone.Image()) << Differences(threaded.Image(), alone.Image());
+}
+
+// An erase drops what was drawn before it, also lines that the threads have
+// not yet drawn; a copy of the picture keeps its pixels while more is drawn.
+TEST(ImageCanvasThreads, EraseAndCopiesOfThePicture) {
+    ImageCanvas canvas(QSize(200, 150), WHITE, 4);
+    for (int k = 0; k < 20000; ++k) {
+        Line(canvas, AtPixel(k % 200, 0), AtPixel(199 - k % 200, 149), NEXT_COLOR);
+    }
+    canvas.Erase();
+    Line(canvas, AtPixel(10, 20), AtPixel(12, 20), SHOW_COLOR);
+    EXPECT_EQ(Marked(canvas, SHOW_COLOR), (Pixels{{10, 20}, {11, 20}, {12, 20}}));
+
+    const QImage copy = canvas.Image();
+    const QImage kept = copy.copy();
+    for (int k = 0; k < 5000; ++k) {
+        canvas.ClosedOutline(std::vector<CanvasPoint>{AtPixel(0, k % 150), AtPixel(199, 149)},
+                             PREV_COLOR);
+    }
+    EXPECT_NE(canvas.Image(), kept);
+    EXPECT_EQ(copy, kept);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QColor>
 #include <QImage>
@@ -25,10 +26,30 @@ inline constexpr int TWIPS_PER_PIXEL = 15;  // 1440 twips to the inch at 96 dots
 // nothing overflows.
 std::int64_t PixelOf(float twips);
 
+// A load draws millions of outlines, so the canvas may draw on threads of its
+// own: the calls only note the lines down, in batches, and the drawing threads
+// set the pixels, each in a band of rows of its own, in the order of the
+// calls, while the calling thread goes on. The pixels are those that drawing
+// every line at once on the calling thread sets. All calls, Image()
+// included, come from one thread.
 class ImageCanvas : public Canvas {
   public:
-    // A canvas of `size` pixels, blank in `background`.
+    // A canvas of `size` pixels, blank in `background`, drawn by as many
+    // threads as DefaultDrawingThreads gives.
     ImageCanvas(QSize size, QColor background);
+    // The same with `drawingThreads` threads; 0 (or less) draws every line on
+    // the calling thread, at once. At most one thread for each row of pixels.
+    ImageCanvas(QSize size, QColor background, int drawingThreads);
+    ~ImageCanvas() override;
+    ImageCanvas(const ImageCanvas&) = delete;
+    ImageCanvas& operator=(const ImageCanvas&) = delete;
+
+    // None on a machine of one core or for a canvas of fewer than 128 by 128
+    // pixels, where threads cost more than they save; otherwise one less than
+    // the machine's cores (the calling thread has its own work), but at most
+    // 12, as beyond that the bands grow so thin that cutting the lines into
+    // them eats what another thread saves, and at most one for every 16 rows.
+    static int DefaultDrawingThreads(QSize size);
 
     void SetPen(CanvasPoint point) override;
     // Sets the pixels of the line between the pixels of the pen and of the
@@ -36,21 +57,28 @@ class ImageCanvas : public Canvas {
     // mixing with what was there. A line of zero length sets its one pixel.
     // Only the part on the canvas is drawn.
     void LineTo(CanvasPoint point, OutlineColor color) override;
+    // Everything drawn so far is replaced by the background.
     void Erase() override;
     // The same pixels as the single calls, without a call per line.
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
-    const QImage& Image() const { return image_; }
+    // The picture with every line drawn so far; waits for the drawing threads
+    // to finish them. Its pixels stay as they are until the next drawing call;
+    // a copy of it keeps them after that too.
+    const QImage& Image() const;
     QColor Background() const { return QColor::fromRgb(background_); }
     CanvasPoint Pen() const { return pen_; }
 
   private:
-    void DrawPixelLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                       QRgb rgb);
+    class Pipeline;
 
     QImage image_;
     QRgb background_;
     CanvasPoint pen_;
+    // Set while the pen is the last point noted down and a LineTo in the same
+    // color may go on from it; only with drawing threads.
+    bool penEndsRun_ = false;
+    std::unique_ptr<Pipeline> pipeline_;  // null when this thread draws
 };
 
 }  // namespace quilmo
