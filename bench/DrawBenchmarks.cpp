@@ -11,7 +11,8 @@
 
 namespace quilmo::bench {
 
-void MeasureDrawOutline(benchmark::State& state, Canvas& canvas) {
+void MeasureDrawOutline(benchmark::State& state, Canvas& canvas,
+                        const std::function<void()>& finish) {
     const auto vertexCount = static_cast<std::int16_t>(state.range(0));
     PointTables tables;
     for (std::size_t slot = 1; slot <= MAX_POLY_VERTICES; ++slot) {
@@ -26,8 +27,16 @@ void MeasureDrawOutline(benchmark::State& state, Canvas& canvas) {
     }
     ViewSettings view;
     view.InitViewSettings();
-    for (auto _ : state) {
-        DrawOutline(canvas, SCAN_COLOR, vertices.All(), vertexCount, tables.Scaled(), view);
+    // Outlines drawn between two waits: many, so that waiting costs the
+    // drawing threads little of their head start.
+    constexpr benchmark::IterationCount kOutlinesPerWait = 20000;
+    while (state.KeepRunningBatch(kOutlinesPerWait)) {
+        for (benchmark::IterationCount k = 0; k < kOutlinesPerWait; ++k) {
+            DrawOutline(canvas, SCAN_COLOR, vertices.All(), vertexCount, tables.Scaled(), view);
+        }
+        if (finish) {
+            finish();
+        }
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["lines"] = benchmark::Counter(
@@ -37,7 +46,7 @@ void MeasureDrawOutline(benchmark::State& state, Canvas& canvas) {
 
 void VertexCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgName("vertices");
-    for (int count : {3, 4, 12, 42, 50}) {
+    for (std::int64_t count : kVertexCounts) {
         benchmark->Arg(count);
     }
 }

@@ -148,7 +148,7 @@ void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, st
 }  // namespace
 
 void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
-                 Canvas& canvas) {
+                 Canvas& canvas, const std::function<void()>& finish) {
     // The ports of quilmo-cli: beeps counted, fields left to the core.
     cli::QuietStatus status;
     cli::CountingBeeper beeper;
@@ -158,6 +158,9 @@ void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t
     for (auto _ : state) {
         core.ChooseFile(path);
         core.Scan();
+        if (finish) {
+            finish();
+        }
     }
     if (errors.last) {
         state.SkipWithError(errors.last->Message().c_str());

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -30,9 +31,11 @@ using NullCanvas = cli::BlankCanvas;
 void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings);
 
 // The timed loop of a load: the window's ChooseFile and Scan of `path`, drawing
-// into `canvas`, with bytes per second and the polygons found.
+// into `canvas`, with bytes per second and the polygons found. A canvas that
+// draws later than it is called gives `finish`, timed after each load, which
+// returns once the load's picture is drawn.
 void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
-                 Canvas& canvas);
+                 Canvas& canvas, const std::function<void()>& finish = {});
 
 // With the real image canvas: MeasureLoad into the Qt image canvas. In
 // bench/ImageCanvasBench.cpp, built (with QUILMO_BENCH_IMAGE_CANVAS defined)

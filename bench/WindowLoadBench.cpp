@@ -9,6 +9,7 @@
 
 #include "bench/LoadBenchmarks.h"
 #include "ui/qt/FileListBox.h"
+#include "ui/qt/PictureBox.h"
 #include "ui/qt/ViewerWindow.h"
 #include "ui/qt/WindowPorts.h"
 
@@ -44,10 +45,13 @@ void LoadInWindow(benchmark::State& state, const std::string& path, std::uint64_
     ViewerWindow window(std::move(services));
     window.show();
     auto* files = window.findChild<FileListBox*>(QStringLiteral("File1"));
+    const auto* picture = window.findChild<PictureBox*>(QStringLiteral("Picture1"));
     const QByteArray name = QByteArray::fromStdString(file.filename().string());
     for (auto _ : state) {
         Q_EMIT files->FileClicked(name);
         Q_EMIT files->FileDoubleClicked(name);
+        // Until the whole picture is drawn, as the paint after the load waits.
+        benchmark::DoNotOptimize(picture->Image().Image().constBits());
     }
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
