@@ -24,8 +24,9 @@ namespace {
 constexpr std::int64_t PIXEL_LIMIT = 100'000'000;
 
 // The most drawing threads a canvas starts by itself, and the fewest rows of
-// pixels each of them draws.
-constexpr int MAX_DEFAULT_THREADS = 12;
+// pixels each of them draws. Ten leave cores to the load's own thread and to
+// the threads that search the file ahead of it; more only slowed the load.
+constexpr int MAX_DEFAULT_THREADS = 10;
 constexpr int MIN_BAND_ROWS = 16;
 // Below this many pixels a canvas draws on the calling thread.
 constexpr std::int64_t MIN_THREADED_PIXELS = 128 * 128;
