@@ -47,8 +47,9 @@ class ImageCanvas : public Canvas {
     // None on a machine of one core or for a canvas of fewer than 128 by 128
     // pixels, where threads cost more than they save; otherwise one less than
     // the machine's cores (the calling thread has its own work), but at most
-    // 12, as beyond that the bands grow so thin that cutting the lines into
-    // them eats what another thread saves, and at most one for every 16 rows.
+    // 10, which leaves cores to a load's search threads and keeps the bands
+    // thick enough that cutting lines into them costs less than it saves, and
+    // at most one for every 16 rows.
     static int DefaultDrawingThreads(QSize size);
 
     void SetPen(CanvasPoint point) override;
