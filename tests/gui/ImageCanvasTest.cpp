@@ -248,7 +248,11 @@ TEST(ImageCanvas, SetPenAloneDrawsNothing) {
 // and far off it, now and then an erase or a look at the picture.
 class CallScript {
   public:
-    CallScript(QSize size, std::uint32_t seed) : size_(size), seed_(seed) {}
+    // A crowded script draws mostly red and mostly in the middle, as a load of
+    // a large model does, so that the middle fills up and lines run over
+    // pixels that already hold their color.
+    CallScript(QSize size, std::uint32_t seed, bool crowded = false)
+        : size_(size), seed_(seed), crowded_(crowded) {}
 
     // One call (or a few) made on both canvases alike; says whether the
     // picture is to be looked at now.
@@ -297,6 +301,9 @@ class CallScript {
 
     OutlineColor Color() {
         const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR, SHOW_COLOR};
+        if (crowded_ && Next(16) != 0) {
+            return SCAN_COLOR;
+        }
         return colors[Next(4)];
     }
 
@@ -305,6 +312,9 @@ class CallScript {
     float Coordinate(int pixels) {
         const int kind = Next(20);
         const int twips = pixels * TWIPS_PER_PIXEL;
+        if (crowded_ && kind < 16) {
+            return static_cast<float>(Next(2 * twips) + twips) / 4.0f;  // the middle half
+        }
         const int quarters = kind < 15   ? Next(4 * twips)
                              : kind < 19 ? Next(16 * twips) - 6 * twips
                                          : Next(2'400'000) - 1'200'000;
@@ -318,6 +328,7 @@ class CallScript {
 
     QSize size_;
     std::uint32_t seed_;
+    bool crowded_;
 };
 
 // The pixels that differ between two pictures of one size, for a message.
@@ -342,17 +353,21 @@ TEST(ImageCanvasThreads, DrawThePixelsOfTheCallingThread) {
     const struct {
         QSize size;
         int threads;  // -1: as many as the canvas takes by itself
+        bool crowded = false;
     } cases[] = {
-        {QSize(101, 77), 1},  {QSize(101, 77), 2},   {QSize(101, 77), 3}, {QSize(101, 77), 8},
-        {QSize(101, 77), 77}, {QSize(101, 77), 500}, {QSize(30, 200), 7}, {QSize(473, 473), -1},
+        {QSize(101, 77), 1},        {QSize(101, 77), 2},         {QSize(101, 77), 3},
+        {QSize(101, 77), 8},        {QSize(101, 77), 77},        {QSize(101, 77), 500},
+        {QSize(30, 200), 7},        {QSize(473, 473), -1},       {QSize(101, 77), 3, true},
+        {QSize(200, 160), 6, true}, {QSize(473, 473), -1, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height() << ", "
-                                          << c.threads << " threads");
+        SCOPED_TRACE(::testing::Message()
+                     << c.size.width() << "x" << c.size.height() << ", " << c.threads << " threads"
+                     << (c.crowded ? ", crowded" : ""));
         ImageCanvas threaded =
             c.threads < 0 ? ImageCanvas(c.size, WHITE) : ImageCanvas(c.size, WHITE, c.threads);
         ImageCanvas alone(c.size, WHITE, 0);
-        CallScript script(c.size, 20240 + static_cast<std::uint32_t>(c.threads));
+        CallScript script(c.size, 20240 + static_cast<std::uint32_t>(c.threads), c.crowded);
         for (int step = 0; step < 12000; ++step) {
             if (script.Step(threaded, alone)) {
                 ASSERT_EQ(threaded.Image(), alone.Image())

@@ -370,6 +370,7 @@ class ImageCanvas::Pipeline {
           rowTime_(static_cast<std::size_t>(image.height()), 1.0),
           bandTime_(threads_, 0),
           pieces_(2 * threads_ * threads_),
+          solid_(static_cast<std::size_t>(std::max<std::int64_t>(whole_.rowEnd, 0))),
           meeting_(threads, Meeting{this}) {
         for (Batch& batch : batches_) {
             batch.points.reserve(BATCH_POINTS);
@@ -536,17 +537,109 @@ class ImageCanvas::Pipeline {
             if (batch.eraseFirst) {
                 FillBand(band, background_);
             }
-            for (std::size_t cutter = 0; cutter < threads_; ++cutter) {
-                for (const Piece& piece : PiecesFrom(n, cutter)[k].pieces) {
-                    DrawPiece(band, piece);
-                }
+            if (batch.eraseFirst) {
+                SolidRows(band, background_);
             }
+            DrawPieces(band, n, k);
             bandTime_[k] = (std::chrono::steady_clock::now() - start).count();
             const std::lock_guard lock(mutex_);
             if (++drawnBands_ == threads_) {
                 drawnBands_ = 0;
                 ++drawnBatches_;
                 drawn_.notify_one();
+            }
+        }
+    }
+
+    // Once the middle of a picture is full, nearly every line of a load runs
+    // over pixels that already hold its color. Each row keeps a run of
+    // columns known to hold one color; a band's rows together give a
+    // rectangle of that color, and a piece that lies inside it in that color
+    // would change no pixel, so it is passed over. A piece in another color
+    // ends the rectangle for the rest of the batch; the runs of the rows are
+    // found again before the band's next batch. Only the thread that draws a
+    // row looks at its run.
+    struct SolidRun {
+        std::int64_t left = 0;
+        std::int64_t right = -1;  // none when right < left
+        QRgb rgb = 0;
+        bool stale = true;  // drawn over since the run was found
+    };
+
+    void SolidRows(const Band& band, QRgb rgb) {
+        for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
+            solid_[static_cast<std::size_t>(row)] = SolidRun{0, band.width - 1, rgb, false};
+        }
+    }
+
+    // The longest run of one color through the middle of the old run, or of
+    // the row.
+    void FindRun(const Band& band, std::int64_t row) {
+        SolidRun& run = solid_[static_cast<std::size_t>(row)];
+        const QRgb* const line = band.bits + row * band.stride;
+        const std::int64_t middle =
+            run.left <= run.right ? (run.left + run.right) / 2 : band.width / 2;
+        const QRgb rgb = line[middle];
+        std::int64_t left = middle, right = middle;
+        while (left > 0 && line[left - 1] == rgb) {
+            --left;
+        }
+        while (right + 1 < band.width && line[right + 1] == rgb) {
+            ++right;
+        }
+        run = SolidRun{left, right, rgb, false};
+    }
+
+    void DrawPieces(const Band& band, std::uint64_t n, std::size_t k) {
+        if (band.width <= 0) {
+            return;
+        }
+        std::int64_t left = 0, right = band.width - 1;
+        QRgb rgb = 0;
+        for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
+            if (solid_[static_cast<std::size_t>(row)].stale) {
+                FindRun(band, row);
+            }
+            const SolidRun& run = solid_[static_cast<std::size_t>(row)];
+            if (row == band.rowBegin) {
+                rgb = run.rgb;
+            }
+            if (run.rgb != rgb) {
+                right = -1;
+            }
+            left = std::max(left, run.left);
+            right = std::min(right, run.right);
+        }
+        bool drew = false;
+        for (std::size_t cutter = 0; cutter < threads_; ++cutter) {
+            for (const Piece& piece : PiecesFrom(n, cutter)[k].pieces) {
+                if (left <= right && piece.rgb == rgb) {
+                    // The columns of the piece: its first, and the last one
+                    // that the steps reach.
+                    const std::int64_t first = piece.index % band.stride;
+                    std::int64_t last = first;
+                    if (piece.majorStep == 1) {
+                        last = first + piece.count - 1;
+                    } else {
+                        const std::int64_t moves =
+                            (piece.remainder +
+                             static_cast<std::int64_t>(piece.count - 1) * piece.step) /
+                            piece.denominator;
+                        last = first + (piece.minorStep > 0 ? moves : -moves);
+                    }
+                    if (std::min(first, last) >= left && std::max(first, last) <= right) {
+                        continue;
+                    }
+                } else if (piece.rgb != rgb) {
+                    right = -1;  // the rectangle may no longer hold one color
+                }
+                DrawPiece(band, piece);
+                drew = true;
+            }
+        }
+        if (drew) {
+            for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
+                solid_[static_cast<std::size_t>(row)].stale = true;
             }
         }
     }
@@ -649,6 +742,7 @@ class ImageCanvas::Pipeline {
     std::vector<double> rowTime_;         // for MoveBands
     std::vector<std::int64_t> bandTime_;  // how long each thread drew its band
     std::vector<Pieces> pieces_;          // for even and odd batches, by cutter, by band
+    std::vector<SolidRun> solid_;         // by row
     std::uint64_t meetings_ = 0;
     std::barrier<Meeting> meeting_;  // between cutting a batch and drawing it
 
