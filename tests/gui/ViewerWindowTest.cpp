@@ -556,6 +556,7 @@ TEST_F(Window, LoadPaintsAsItGoesWithoutHandlingEvents) {
         }
     };
     liveRepaintInterval = std::chrono::milliseconds(0);  // a paint for every polygon
+    liveClockPolygons = 1;
     Open();
     ClickFile("a.mdl");
     watch.picture = Get("Picture1");

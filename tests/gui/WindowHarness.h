@@ -42,6 +42,7 @@ class WindowHarness : public ::testing::Test {
     std::string startDirectory = dir.Path().string();
     std::vector<std::string> volumes{"/"};
     std::chrono::milliseconds liveRepaintInterval{50};
+    unsigned liveClockPolygons = 64;
 
     DesktopLog log;
     std::function<void()> onBeep;  // runs at every beep, when set
@@ -63,6 +64,7 @@ class WindowHarness : public ::testing::Test {
         services.Volumes = [this] { return volumes; };
         services.CurrentDirectory = [this] { return startDirectory; };
         services.LiveRepaintInterval = liveRepaintInterval;
+        services.LiveClockPolygons = liveClockPolygons;
         window = std::make_unique<ViewerWindow>(std::move(services));
         window->show();
         window->activateWindow();

@@ -69,6 +69,7 @@ class ViewerWindow : public QWidget {
     WindowServices services_;
     std::vector<std::string> volumes_;
     QElapsedTimer liveClock_;
+    unsigned polygonsSinceClock_ = 0;
 
     PictureBox* picture1_ = nullptr;
     DriveListBox* drive1_ = nullptr;

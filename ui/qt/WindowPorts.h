@@ -27,8 +27,11 @@ struct WindowServices {
     std::function<std::vector<std::string>()> Volumes;
     // The process's current directory, absolute.
     std::function<std::string()> CurrentDirectory;
-    // How often a long load shows its picture and counters at most.
+    // How often a long load shows its picture and counters at most, and
+    // after how many polygons it looks at the clock again (a look costs about
+    // as much as showing a polygon's fields).
     std::chrono::milliseconds LiveRepaintInterval{50};
+    unsigned LiveClockPolygons = 64;
 
     // The system beep, a message box, the end of the event loop, the mounted
     // volumes and the working directory.
