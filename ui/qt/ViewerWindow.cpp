@@ -336,11 +336,15 @@ void ViewerWindow::FollowDirectory() {
 // that waits to be painted in the window, so the fields that the load has
 // changed since the last one are painted with it.
 void ViewerWindow::ShowLoadProgress() {
-    if (liveClock_.isValid() && (++polygonsSinceClock_ < services_.LiveClockPolygons ||
-                                 liveClock_.elapsed() < services_.LiveRepaintInterval.count())) {
-        return;
+    if (liveClock_.isValid()) {
+        if (++polygonsSinceClock_ < services_.LiveClockPolygons) {
+            return;
+        }
+        polygonsSinceClock_ = 0;
+        if (liveClock_.elapsed() < services_.LiveRepaintInterval.count()) {
+            return;
+        }
     }
-    polygonsSinceClock_ = 0;
     liveClock_.start();
     status_->Flush();
     if (isVisible()) {
