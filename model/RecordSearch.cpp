@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <system_error>
 
 #include "model/ByteSearch.h"
 
@@ -153,8 +154,13 @@ StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
         stretches_ > 1 ? std::min<std::int64_t>(std::max(shape.SearchThreads, 0), stretches_) : 0;
     // Room for the stretch being walked and two more per thread.
     slots_.resize(static_cast<std::size_t>(threads == 0 ? 1 : 2 * threads + 1));
-    for (std::int64_t t = 0; t < threads; ++t) {
-        threads_.emplace_back([this] { Work(); });
+    try {
+        for (std::int64_t t = 0; t < threads; ++t) {
+            threads_.emplace_back([this] { Work(); });
+        }
+    } catch (const std::system_error&) {
+        // The system gives no more threads: those started search, or, with
+        // none, the walk's own thread does.
     }
 }
 
