@@ -3,6 +3,11 @@
 // same state left behind (point-table slots 0 to 50, vertex list, colors).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -189,6 +194,46 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
             ASSERT_EQ(fast.status.writes, slow.status.writes);
         }
     }
+}
+
+// In a child process: becomes a user that may start no more threads (root is
+// not held to the limit, so the child becomes nobody first), loads `path` by
+// the fast walk with three search threads asked for, and says by its exit
+// status whether it showed what `reference` showed.
+int LoadWithoutThreads(const std::string& path, const CoreHarness& reference) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) {
+        return 3;
+    }
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) {
+        return 4;
+    }
+    CoreHarness fast;
+    fast.core.SetWalkMethod(WalkMethod::Fast, FastWalkShape{3, 4096});
+    fast.Load(path);
+    const bool same = fast.canvas.calls == reference.canvas.calls &&
+                      fast.status.writes == reference.status.writes &&
+                      fast.core.Count() == reference.core.Count();
+    return same ? 0 : 5;
+}
+
+// On a system that gives no more threads, the load searches on its own
+// thread and shows the same.
+TEST(WalkEquivalence, WithoutThreadsToStartTheLoadIsTheSame) {
+    TempDir dir;
+    ModelBuilder model;
+    for (std::uint8_t byte : bench::GenerateModelBytes(bench::ModelShape::Model, 3, 64 * 1024)) {
+        model.Byte(byte);
+    }
+    const std::string path = dir.Write("model.mdl", model);
+    ::chmod(dir.Path().c_str(), 0755);  // nobody reads the file too
+    ::chmod(path.c_str(), 0644);
+    CoreHarness slow;
+    slow.core.SetWalkMethod(WalkMethod::StepByStep);
+    slow.Load(path);
+    ASSERT_GT(slow.core.Count(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(LoadWithoutThreads(path, slow)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
