@@ -77,6 +77,7 @@ VertexListRead ReadVertexList(const ModelReader& reader, std::int64_t p, bool ch
     for (std::int64_t k = 1; k <= m; ++k) {
         const std::int16_t index = reader.ReadInt16(p + 14 + 2 * (k - 1));
         vertices[static_cast<std::size_t>(k)] = index;
+        result.IndicesRead = static_cast<std::int16_t>(k);
         if (check && (index > MAX_POLY_VERTICES || index < 0)) {
             return result;
         }

@@ -76,6 +76,9 @@ struct PointListInfo {
 struct VertexListRead {
     std::int16_t VertexCount = 0;
     bool Passed = false;  // the record passed the check (always true without it)
+    // The vertex slots 1..IndicesRead now hold what the read put there; the
+    // check stops at the index that fails it, which stays in place.
+    std::int16_t IndicesRead = 0;
 };
 
 // Reads the point list whose tag stands at `h` into the tables, scaling every

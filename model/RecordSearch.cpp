@@ -65,23 +65,6 @@ class TagQueue {
     std::deque<std::int64_t> ahead_;
 };
 
-// The vertex slots that a checked read of a record wrote: none when its count
-// failed, all when it passed, else up to the index that failed it.
-int WrittenSlots(const VertexListRead& read, const VertexList& vertices) {
-    if (read.VertexCount < 1 || read.VertexCount > MAX_POLY_VERTICES) {
-        return 0;
-    }
-    if (read.Passed) {
-        return read.VertexCount;
-    }
-    int k = 1;
-    while (k < read.VertexCount && vertices[static_cast<std::size_t>(k)] >= 0 &&
-           vertices[static_cast<std::size_t>(k)] <= MAX_POLY_VERTICES) {
-        ++k;
-    }
-    return k;
-}
-
 }  // namespace
 
 int FastWalkShape::DefaultSearchThreads() {
@@ -127,7 +110,7 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
         for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
              p = FindPolygonMarker(data, length, p + 1, end)) {
             const VertexListRead read = ReadVertexList(reader, p, true, candidates);
-            finds.Touched = std::max(finds.Touched, WrittenSlots(read, candidates));
+            finds.Touched = std::max<int>(finds.Touched, read.IndicesRead);
             if (!read.Passed) {
                 continue;
             }

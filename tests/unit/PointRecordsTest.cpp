@@ -296,6 +296,7 @@ TEST(ReadVertexList, ChecksCountAndIndicesAndStopsAtTheFirstBadIndex) {
         if (c.check) {
             EXPECT_EQ(read.Passed, c.passed);
         }
+        EXPECT_EQ(static_cast<std::size_t>(read.IndicesRead), c.slots.size());
         for (std::size_t k = 1; k <= c.slots.size(); ++k) {
             EXPECT_EQ(vertices[k], c.slots[k - 1]) << "slot " << k;
         }
