@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -385,6 +386,76 @@ TEST(ImageCanvasThreads, DrawThePixelsOfTheCallingThread) {
         for (int step = 0; step < 3000; ++step) {
             script.Step(threaded, alone);
         }
+    }
+}
+
+// A load of a large model, batch after batch: red outlines pile up in the
+// middle until nearly every line runs over red pixels only, and the threads
+// pass those lines over before cutting them. Lines reach out of the red
+// middle, a few outlines in other colors land in it now and then, one batch is
+// of another color throughout, and the picture is erased once; the picture
+// stays that of the calling thread throughout.
+TEST(ImageCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
+    const QSize size(200, 160);
+    std::uint32_t seed = 7;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    // In the middle half, or now and then anywhere on the canvas or off it.
+    const auto point = [&next, size] {
+        const auto coordinate = [&next](int pixels) {
+            const int twips = pixels * TWIPS_PER_PIXEL;
+            return static_cast<float>(next(40) != 0 ? twips / 4 + next(twips / 2)
+                                                    : next(3 * twips) - twips);
+        };
+        const float x = coordinate(size.width());
+        return CanvasPoint{x, coordinate(size.height())};
+    };
+    for (const int threads : {2, 5}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        ImageCanvas threaded(size, WHITE, threads), alone(size, WHITE, 0);
+        std::vector<CanvasPoint> points;
+        // Some 34 batches of red, three of blue among them.
+        for (int outline = 0; outline < 250'000; ++outline) {
+            if (outline == 200'000) {
+                threaded.Erase();
+                alone.Erase();
+            }
+            points.resize(2 + static_cast<std::size_t>(next(5)));
+            for (CanvasPoint& p : points) {
+                p = point();
+            }
+            OutlineColor color = SCAN_COLOR;
+            if (outline >= 60'000 && outline < 80'000) {
+                color = NEXT_COLOR;
+            } else if (next(3000) == 0) {
+                color = next(2) == 0 ? SHOW_COLOR : PREV_COLOR;
+            }
+            threaded.ClosedOutline(points, color);
+            alone.ClosedOutline(points, color);
+            if (outline >= 100'000 && outline < 130'000 && outline % 2000 == 0) {
+                // In red again, in the same batch, over the pixels it just
+                // took from the red.
+                threaded.ClosedOutline(points, PREV_COLOR);
+                alone.ClosedOutline(points, PREV_COLOR);
+                threaded.ClosedOutline(points, SCAN_COLOR);
+                alone.ClosedOutline(points, SCAN_COLOR);
+            }
+            if (outline >= 100'000 && outline < 130'000 && outline % 1000 == 500) {
+                // Looked at between those, so that the batch before each
+                // one holds red only.
+                ASSERT_EQ(threaded.Image(), alone.Image())
+                    << "after outline " << outline << ":"
+                    << Differences(threaded.Image(), alone.Image());
+            }
+            if (outline % 20'000 == 19'999) {
+                ASSERT_EQ(threaded.Image(), alone.Image())
+                    << "after outline " << outline << ":"
+                    << Differences(threaded.Image(), alone.Image());
+            }
+        }
+        EXPECT_EQ(threaded.Image(), alone.Image()) << Differences(threaded.Image(), alone.Image());
     }
 }
 

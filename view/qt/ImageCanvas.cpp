@@ -353,12 +353,26 @@ class ImageCanvas::Pipeline {
         bool eraseFirst = false;  // the bands are filled with the background first
         std::vector<CanvasPoint> points;
         std::vector<Run> runs;
+        // How many runs from the first are all in the color of the first.
+        std::size_t oneColorRuns = 0;
+        QRgb firstRgb = 0;
 
         bool Empty() const { return !eraseFirst && runs.empty(); }
+        // A run whose points are in place.
+        void Add(const Run& run) {
+            if (runs.empty()) {
+                firstRgb = run.rgb;
+            }
+            if (oneColorRuns == runs.size() && run.rgb == firstRgb) {
+                ++oneColorRuns;
+            }
+            runs.push_back(run);
+        }
         void Clear() {
             eraseFirst = false;
             points.clear();
             runs.clear();
+            oneColorRuns = 0;
         }
     };
 
@@ -375,6 +389,10 @@ class ImageCanvas::Pipeline {
         for (Batch& batch : batches_) {
             batch.points.reserve(BATCH_POINTS);
             batch.runs.reserve(BATCH_RUNS);
+        }
+        for (SolidChunks& solid : chunks_) {
+            solid.spans.resize(static_cast<std::size_t>(
+                (std::max<std::int64_t>(whole_.rowEnd, 0) + CHUNK_ROWS - 1) / CHUNK_ROWS));
         }
         for (Layout& layout : layouts_) {
             layout.bandEnds.resize(threads_);
@@ -440,7 +458,7 @@ class ImageCanvas::Pipeline {
             return;
         }
         {
-            std::unique_lock lock(mutex_);
+            const std::lock_guard lock(mutex_);
             if (pictureShown_) {
                 // No thread draws since the picture was last shown. A copy of
                 // it taken since gets pixels of its own here.
@@ -448,7 +466,12 @@ class ImageCanvas::Pipeline {
                 pictureShown_ = false;
             }
             ++handOvers_;
-            handed_.notify_all();
+        }
+        // Waking a thread costs the waker several microseconds, so this
+        // thread wakes one and that one the others.
+        handed_.notify_one();
+        {
+            std::unique_lock lock(mutex_);
             drawn_.wait(lock, [this] { return handOvers_ - drawnBatches_ < RING; });
         }
         Filling().Clear();
@@ -524,10 +547,14 @@ class ImageCanvas::Pipeline {
                     return;
                 }
             }
+            handed_.notify_all();  // the others, as the calling thread woke only one
             const Batch& batch = batches_[n % RING];
             const Layout& layout = layouts_[n % 2];
             const std::size_t runs = batch.runs.size();
-            CutLines(batch, layout, runs * k / threads_, runs * (k + 1) / threads_,
+            // The rectangles of the meeting before, for batch n - 1.
+            const SolidChunks none;
+            const SolidChunks& solid = n == 0 ? none : chunks_[(n - 1) % 2];
+            CutLines(batch, solid, layout, runs * k / threads_, runs * (k + 1) / threads_,
                      PiecesFrom(n, k));
             meeting_.arrive_and_wait();
             Band band = whole_;
@@ -638,10 +665,93 @@ class ImageCanvas::Pipeline {
             }
         }
         if (drew) {
+            // Found again now rather than before the band's next batch, so
+            // that the meeting before the next batch knows every row's run.
             for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
-                solid_[static_cast<std::size_t>(row)].stale = true;
+                FindRun(band, row);
             }
         }
+    }
+
+    // Lines are also passed over before they are cut, so that they cost
+    // neither the cutting nor the noting down: at each meeting the runs of
+    // the rows, as the batch before left them, are gathered into one
+    // rectangle for every CHUNK_ROWS rows. If that batch, the one just cut,
+    // has lines in one color only, those pixels still hold that color once
+    // it is drawn. The batch cut next may then pass over each line of its
+    // leading runs in that color whose pixels all lie inside the rectangles,
+    // as it would change no pixel. Written at a meeting, read by the cutters
+    // of the batch after it, two meetings apart.
+    static constexpr std::int64_t CHUNK_ROWS = 8;
+    struct SolidSpan {
+        double left = 0;
+        double right = -1;  // none when right < left
+    };
+    struct SolidChunks {
+        std::vector<SolidSpan> spans;  // the columns of each chunk's rectangle
+        bool usable = false;           // the batch just cut is in `rgb` only
+        QRgb rgb = 0;
+    };
+
+    void GatherChunks(std::uint64_t n) {
+        SolidChunks& into = chunks_[n % 2];
+        const Batch& batch = batches_[n % RING];
+        into.usable =
+            !batch.eraseFirst && !batch.runs.empty() && batch.oneColorRuns == batch.runs.size();
+        if (!into.usable) {
+            return;
+        }
+        into.rgb = batch.firstRgb;
+        const std::int64_t rows = whole_.rowEnd;
+        for (std::size_t c = 0; c < into.spans.size(); ++c) {
+            SolidRun chunk{0, whole_.width - 1, into.rgb, false};
+            const std::int64_t begin = static_cast<std::int64_t>(c) * CHUNK_ROWS;
+            for (std::int64_t row = begin; row < std::min(rows, begin + CHUNK_ROWS); ++row) {
+                const SolidRun& run = solid_[static_cast<std::size_t>(row)];
+                if (run.stale || run.rgb != into.rgb) {
+                    chunk.right = -1;
+                }
+                chunk.left = std::max(chunk.left, run.left);
+                chunk.right = std::min(chunk.right, run.right);
+            }
+            into.spans[c] = {static_cast<double>(chunk.left), static_cast<double>(chunk.right)};
+        }
+    }
+
+    // Whether every pixel of the line from `a` to `b` lies inside the
+    // rectangles of `solid`. A pixel of a line lies on the exact line on the
+    // longer axis and within half a pixel of it on the shorter one. So where
+    // a pixel in a chunk's rows lies beyond a column, the exact line does so
+    // too, somewhere from the row before the chunk to the row after it; and
+    // no pixel lies beyond the columns of the line's ends.
+    bool InsideChunks(const SolidChunks& solid, PixelPoint a, PixelPoint b) const {
+        const std::int64_t width = whole_.width, height = whole_.rowEnd;
+        if (std::min(a.x, b.x) < 0 || std::max(a.x, b.x) >= width || std::min(a.y, b.y) < 0 ||
+            std::max(a.y, b.y) >= height) {
+            return false;
+        }
+        if (a.y > b.y) {
+            std::swap(a, b);
+        }
+        const double xMin = std::min(a.x, b.x), xMax = std::max(a.x, b.x);
+        const std::int64_t first = a.y / CHUNK_ROWS, last = b.y / CHUNK_ROWS;
+        const SolidSpan* const spans = solid.spans.data();
+        if (a.y == b.y) {
+            return spans[first].left <= xMin && xMax <= spans[first].right;
+        }
+        const double slope = static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
+        // The columns at the rows before and after the first chunk.
+        const double before = a.x + slope * static_cast<double>(first * CHUNK_ROWS - 1 - a.y);
+        const double after = before + slope * (CHUNK_ROWS + 1);
+        double low = std::min(before, after);
+        double high = std::max(before, after);
+        const double step = slope * CHUNK_ROWS;
+        for (std::int64_t c = first; c <= last; ++c, low += step, high += step) {
+            if (std::max(low, xMin) < spans[c].left || std::min(high, xMax) > spans[c].right) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // The pieces that a thread cut from its share of batch n, by band. Each
@@ -656,8 +766,8 @@ class ImageCanvas::Pipeline {
 
     // The lines of the runs `from` up to `to` made pixels and cut into their
     // pieces in the bands, each piece noted down for its band.
-    void CutLines(const Batch& batch, const Layout& layout, std::size_t from, std::size_t to,
-                  Pieces* byBand) const {
+    void CutLines(const Batch& batch, const SolidChunks& solid, const Layout& layout,
+                  std::size_t from, std::size_t to, Pieces* byBand) const {
         for (std::size_t b = 0; b < threads_; ++b) {
             byBand[b].pieces.clear();
         }
@@ -667,11 +777,18 @@ class ImageCanvas::Pipeline {
         const auto note = [byBand](std::size_t band, const Piece& piece) {
             byBand[band].pieces.push_back(piece);
         };
+        const bool skips = solid.usable && !batch.eraseFirst && batch.oneColorRuns > 0 &&
+                           batch.firstRgb == solid.rgb;
+        bool skip = false;
         const auto cut = [&](PixelPoint a, PixelPoint b, QRgb rgb) {
+            if (skip && InsideChunks(solid, a, b)) {
+                return;
+            }
             CutLine(whole_, layout.bandEnds.data(), bandOf, a.x, a.y, b.x, b.y, rgb, note);
         };
         for (std::size_t r = from; r < to; ++r) {
             const Run& run = batch.runs[r];
+            skip = skips && r < batch.oneColorRuns;
             const CanvasPoint* const points = batch.points.data() + run.first;
             const PixelPoint first = PixelPointOf(points[0]);
             PixelPoint last = first;
@@ -693,6 +810,7 @@ class ImageCanvas::Pipeline {
     // bands of equal time, each at least one row, for batch n + 1.
     void MoveBands() {
         const std::uint64_t n = meetings_++;
+        GatherChunks(n);
         if (n == 0) {
             return;  // both layouts are still the first one
         }
@@ -743,6 +861,7 @@ class ImageCanvas::Pipeline {
     std::vector<std::int64_t> bandTime_;  // how long each thread drew its band
     std::vector<Pieces> pieces_;          // for even and odd batches, by cutter, by band
     std::vector<SolidRun> solid_;         // by row
+    SolidChunks chunks_[2];               // gathered at even and odd meetings
     std::uint64_t meetings_ = 0;
     std::barrier<Meeting> meeting_;  // between cutting a batch and drawing it
 
@@ -802,7 +921,7 @@ void ImageCanvas::LineTo(CanvasPoint point, OutlineColor color) {
     } else {
         pipeline_->MakeRoom(2);
         Pipeline::Batch& into = pipeline_->Filling();
-        into.runs.push_back({static_cast<std::uint32_t>(into.points.size()), 2, rgb, false});
+        into.Add({static_cast<std::uint32_t>(into.points.size()), 2, rgb, false});
         into.points.push_back(pen_);
         into.points.push_back(point);
     }
@@ -820,9 +939,9 @@ void ImageCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineColo
     }
     pipeline_->MakeRoom(points.size());
     Pipeline::Batch& batch = pipeline_->Filling();
-    batch.runs.push_back({static_cast<std::uint32_t>(batch.points.size()),
-                          static_cast<std::uint32_t>(points.size()), rgb, true});
+    const auto first = static_cast<std::uint32_t>(batch.points.size());
     batch.points.insert(batch.points.end(), points.begin(), points.end());
+    batch.Add({first, static_cast<std::uint32_t>(points.size()), rgb, true});
 }
 
 void ImageCanvas::Erase() {
