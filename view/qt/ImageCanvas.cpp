@@ -584,8 +584,8 @@ class ImageCanvas::Pipeline {
     // rectangle of that color, and a piece that lies inside it in that color
     // would change no pixel, so it is passed over. A piece in another color
     // ends the rectangle for the rest of the batch; the runs of the rows are
-    // found again before the band's next batch. Only the thread that draws a
-    // row looks at its run.
+    // found again once the band is drawn. Only the thread that draws a row
+    // looks at its run, but for the meeting, while no thread draws.
     struct SolidRun {
         std::int64_t left = 0;
         std::int64_t right = -1;  // none when right < left
