@@ -1,8 +1,8 @@
 // StatusPort.h: shows the core's status fields in their controls and enables
 // or disables the three navigation buttons. A load writes three fields per
 // polygon, far more often than anyone could read them, so the texts are read
-// from the core only when Flush puts them into the controls: while a load runs, whenever the
-// window paints its progress, and after every operation.
+// from the core only when Flush puts them into the controls: while a load
+// runs, whenever the window paints its progress, and after every operation.
 #pragma once
 
 #include <array>

@@ -777,8 +777,8 @@ class ImageCanvas::Pipeline {
         const auto note = [byBand](std::size_t band, const Piece& piece) {
             byBand[band].pieces.push_back(piece);
         };
-        const bool skips = solid.usable && !batch.eraseFirst && batch.oneColorRuns > 0 &&
-                           batch.firstRgb == solid.rgb;
+        // The leading runs in the color of the batch before may be passed over.
+        const bool skips = solid.usable && !batch.eraseFirst && batch.firstRgb == solid.rgb;
         bool skip = false;
         const auto cut = [&](PixelPoint a, PixelPoint b, QRgb rgb) {
             if (skip && InsideChunks(solid, a, b)) {
