@@ -176,7 +176,9 @@ const StretchFinds* StretchSearch::Next() {
     }
     std::unique_lock lock(mutex_);
     ++taken_;  // lets go of the stretch walked last
-    free_.notify_all();
+    // That frees one slot, for one searching thread; waking a thread costs
+    // the walk's thread dearly, so the others sleep on.
+    free_.notify_one();
     ready_.wait(lock, [&] { return slot.stretch == stretch; });
     return &slot.finds;
 }
