@@ -349,7 +349,9 @@ class ImageCanvas::Pipeline {
         QRgb rgb = 0;
         bool closed = false;  // with a line from the last point back to the first
     };
-    struct Batch {
+    // On cache lines of its own: the calling thread writes the one it fills
+    // at every call while the drawing threads read the one before it.
+    struct alignas(64) Batch {
         bool eraseFirst = false;  // the bands are filled with the background first
         std::vector<CanvasPoint> points;
         std::vector<Run> runs;
