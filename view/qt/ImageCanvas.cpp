@@ -490,9 +490,12 @@ class ImageCanvas::Pipeline {
   private:
     // The ring of batches: the one being filled and those handed over and not
     // yet drawn. Several, so that the calling thread seldom waits for the
-    // threads, and so that it writes into memory that the threads read some
-    // time ago, which costs less than memory they have just read.
-    static constexpr std::uint64_t RING = 4;
+    // threads; and many (some 12 MiB in all), because writing into memory
+    // that another thread has read costs the writer dearly while that
+    // thread's cache still holds it. With four batches, a load of the window
+    // spent a fifth of its time so; with 32, a batch comes round again only
+    // once the drawing threads have read some 11 MiB of others since.
+    static constexpr std::uint64_t RING = 32;
 
     // How the rows are cut into bands, one a thread.
     struct Layout {
