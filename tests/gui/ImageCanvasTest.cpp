@@ -459,20 +459,34 @@ TEST(ImageCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
     }
 }
 
-// Outlines of many long lines, cheap to note down and dear to draw: the calls
-// run far ahead of the threads, which must still draw every batch whole.
+// Outlines of many lines, cheap to note down and dearer to draw: the calls
+// run far ahead of the threads, many more batches than the canvas holds at
+// once, and the threads must still draw every batch whole and in order. The
+// outlines cross the top rows over and over; every tenth one also marks a
+// pixel of its own below them, so that a batch lost or drawn out of turn
+// shows.
 TEST(ImageCanvasThreads, CallsFarAheadOfTheDrawing) {
-    const QSize size(300, 300);
-    const auto draw = [](ImageCanvas& canvas) {
-        const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR, SHOW_COLOR};
-        std::vector<CanvasPoint> points(40);
-        for (int outline = 0; outline < 4000; ++outline) {
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                // Corner to corner and back, shifted a little each time.
-                const double t = (outline * 7 + static_cast<int>(k) * 13) % 300;
-                points[k] = k % 2 == 0 ? AtPixel(t, 0.5) : AtPixel(299.5 - t, 299.5);
+    const QSize size(100, 82);
+    const int crossed = 32;  // rows
+    // Top to bottom and back, shifted a little from one outline to the next.
+    std::vector<std::vector<CanvasPoint>> outlines(32, std::vector<CanvasPoint>(40));
+    for (std::size_t shift = 0; shift < outlines.size(); ++shift) {
+        for (std::size_t k = 0; k < outlines[shift].size(); ++k) {
+            const double t = static_cast<double>((shift * 7 + k * 13) % 100);
+            outlines[shift][k] = k % 2 == 0 ? AtPixel(t, 0.5) : AtPixel(99.5 - t, crossed - 0.5);
+        }
+    }
+    const auto draw = [&](ImageCanvas& canvas) {
+        const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR};
+        for (int outline = 0; outline < 50'000; ++outline) {
+            const OutlineColor color = colors[outline % 3];
+            canvas.ClosedOutline(outlines[static_cast<std::size_t>(outline) % outlines.size()],
+                                 color);
+            if (outline % 10 == 0) {
+                const int mark = outline / 10;
+                canvas.ClosedOutline(
+                    std::vector<CanvasPoint>{AtPixel(mark % 100, crossed + mark / 100)}, color);
             }
-            canvas.ClosedOutline(points, colors[outline % 4]);
         }
     };
     ImageCanvas threaded(size, WHITE, 2), alone(size, WHITE, 0);
