@@ -568,8 +568,6 @@ class ImageCanvas::Pipeline {
             const auto start = std::chrono::steady_clock::now();
             if (batch.eraseFirst) {
                 FillBand(band, background_);
-            }
-            if (batch.eraseFirst) {
                 SolidRows(band, background_);
             }
             DrawPieces(band, n, k);
