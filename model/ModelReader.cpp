@@ -90,7 +90,43 @@ void UnregisterMapping(const void* begin) {
     }
 }
 
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// A path longer than the system's limit, opened a folder at a time: each
+// folder is reached from the one before, links followed as the system does.
+int OpenLongPath(const std::string& path) {
+    int at = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t from = 0;
+    while (at >= 0) {
+        from = path.find_first_not_of('/', from);
+        const std::size_t slash = from == std::string::npos ? from : path.find('/', from);
+        const std::string name =
+            from == std::string::npos ? std::string(".") : path.substr(from, slash - from);
+        const bool last =
+            slash == std::string::npos || path.find_first_not_of('/', slash) == std::string::npos;
+        const int next = last ? ::openat(at, name.c_str(), kOpenFlags)
+                              : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        ::close(at);
+        errno = error;
+        if (last) {
+            return next;
+        }
+        at = next;
+        from = slash;
+    }
+    return -1;
+}
+
 }  // namespace
+
+int OpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), kOpenFlags);
+    if (fd < 0 && errno == ENAMETOOLONG && !path.empty()) {
+        return OpenLongPath(path);
+    }
+    return fd;
+}
 
 std::string OpenError::Message() const {
     return "cannot open \"" + path + "\": " + reason;
@@ -107,7 +143,7 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
     }
     // O_NONBLOCK keeps a FIFO or a device from stalling the open; such files are
     // refused right after, by their type.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenForReading(path);
     if (fd < 0) {
         return OpenError{path, std::strerror(errno)};
     }

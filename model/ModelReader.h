@@ -28,6 +28,11 @@ struct OpenError {
     std::string Message() const;
 };
 
+// Opens `path` for reading without blocking and without becoming the
+// controlling terminal, also when the path is longer than the system's limit
+// (it is then walked a folder at a time). A descriptor, or -1 with errno set.
+int OpenForReading(const std::string& path);
+
 class ModelReader {
   public:
     ModelReader() = default;

@@ -35,6 +35,11 @@ class PolygonIndex {
         Current = 0;
         entries_.clear();
     }
+    // Empty, and the memory of the entries given back.
+    void Release() {
+        Empty();
+        std::deque<PolygonEntry>().swap(entries_);
+    }
     // Entry number `number`, which is always one more than the entries held.
     void Enter(std::int64_t number, PolygonEntry entry) {
         entries_.resize(static_cast<std::size_t>(number - 1));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <system_error>
 
 #include "model/ByteSearch.h"
@@ -144,6 +145,8 @@ StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
     } catch (const std::system_error&) {
         // The system gives no more threads: those started search, or, with
         // none, the walk's own thread does.
+    } catch (const std::bad_alloc&) {
+        // Nor memory for one more: the same.
     }
 }
 
@@ -180,6 +183,9 @@ const StretchFinds* StretchSearch::Next() {
     // the walk's thread dearly, so the others sleep on.
     free_.notify_one();
     ready_.wait(lock, [&] { return slot.stretch == stretch; });
+    if (slot.failure) {
+        std::rethrow_exception(slot.failure);
+    }
     return &slot.finds;
 }
 
@@ -197,9 +203,15 @@ void StretchSearch::Work() {
         lock.unlock();
 
         Slot& slot = slots_[static_cast<std::size_t>(stretch % slots)];
-        Search(stretch, slot.finds);
+        std::exception_ptr failure;
+        try {
+            Search(stretch, slot.finds);
+        } catch (const std::bad_alloc&) {
+            failure = std::current_exception();
+        }
 
         lock.lock();
+        slot.failure = failure;
         slot.stretch = stretch;
         ready_.notify_all();
     }

@@ -10,6 +10,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -93,12 +94,14 @@ class StretchSearch {
     StretchSearch& operator=(const StretchSearch&) = delete;
 
     // The next stretch, or null after the last. Valid until the next call.
+    // What a searching thread threw (out of memory) is thrown here.
     const StretchFinds* Next();
 
   private:
     struct Slot {
         StretchFinds finds;
-        std::int64_t stretch = -1;  // the stretch the finds are of; -1 while none
+        std::int64_t stretch = -1;   // the stretch the finds are of; -1 while none
+        std::exception_ptr failure;  // what its search threw instead
     };
 
     void Search(std::int64_t stretch, StretchFinds& finds) const;

@@ -1,6 +1,9 @@
-// Ports.h: the system beep and the report of a model file that cannot be
-// opened, which the window and the command line each provide.
+// Ports.h: the system beep and the reports of a model file that cannot be
+// opened and of an operation that ran out of memory, which the window and the
+// command line each provide.
 #pragma once
+
+#include <string>
 
 #include "model/ModelReader.h"
 
@@ -14,10 +17,19 @@ class Beeper {
     virtual void Beep() = 0;
 };
 
+// A load or recall that ran out of memory and was ended there.
+struct MemoryError {
+    std::string path;       // the path field's text
+    std::string operation;  // "loading", "reading"
+    // "out of memory while loading "PATH""
+    std::string Message() const;
+};
+
 class ErrorReport {
   public:
     virtual ~ErrorReport() = default;
     virtual void CannotOpen(const OpenError& error) = 0;
+    virtual void OutOfMemory(const MemoryError& error) = 0;
 };
 
 }  // namespace quilmo

@@ -1,9 +1,15 @@
 #include "ui/ViewerCore.h"
 
+#include <new>
+
 #include "view/Numbers.h"
 #include "view/OutlineDrawer.h"
 
 namespace quilmo {
+
+std::string MemoryError::Message() const {
+    return "out of memory while " + operation + " \"" + path + "\"";
+}
 
 std::string JoinPath(std::string_view directory, std::string_view name) {
     std::string path(directory);
@@ -100,9 +106,21 @@ void ViewerCore::Scan() {
     index_.Empty();
 
     WalkListener listener(*this);
-    const WalkResult walk =
-        PolygonScanner::Walk(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
-                             canvas_, listener, walkMethod_, walkShape_);
+    WalkResult walk;
+    try {
+        walk =
+            PolygonScanner::Walk(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
+                                 canvas_, listener, walkMethod_, walkShape_);
+    } catch (const std::bad_alloc&) {
+        // The load is ended as a refused one is, and its index let go of, so
+        // that the viewer has memory to go on with: the file stays chosen,
+        // with no polygons, as right after a click on it.
+        reader_.Close();
+        index_.Release();
+        ChooseFile(std::string(fields_.Text(Field::Label1)));
+        errors_.OutOfMemory(MemoryError{fields_.Text(Field::Label1), "loading"});
+        return;
+    }
 
     reader_.Close();
     ShowColorFields(walk.LastColorAddress);
@@ -146,6 +164,15 @@ void ViewerCore::Recall(RecallKind kind) {
             index_.Current = ShowNumber(fields_.Text(Field::Text1), index_.Count);
             break;
     }
+    try {
+        Redraw(kind);
+    } catch (const std::bad_alloc&) {
+        reader_.Close();
+        errors_.OutOfMemory(MemoryError{fields_.Text(Field::Label1), "reading"});
+    }
+}
+
+void ViewerCore::Redraw(RecallKind kind) {
     const std::int64_t k = index_.Current;
     const PolygonEntry entry = index_.Entry(k);
 

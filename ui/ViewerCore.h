@@ -90,6 +90,8 @@ class ViewerCore {
     void EmptyPolygonFields();
     void ShowColorFields(std::int64_t colorAddress);
     void Recall(RecallKind kind);
+    // The recalled polygon read, drawn and shown, the file already open.
+    void Redraw(RecallKind kind);
     void BeepAtEnd();
 
     Canvas& canvas_;

@@ -117,7 +117,9 @@ class CountingBeeper : public Beeper {
 class ErrorLog : public ErrorReport {
   public:
     void CannotOpen(const OpenError& error) override { errors.push_back(error); }
+    void OutOfMemory(const MemoryError& error) override { memory.push_back(error); }
     std::vector<OpenError> errors;
+    std::vector<MemoryError> memory;
 };
 
 // A started core (InitWindow has run) with logging ports.
@@ -143,6 +145,7 @@ struct CoreHarness {
         status.navigation.clear();
         beeper.count = 0;
         errors.errors.clear();
+        errors.memory.clear();
         journal.lines.clear();
     }
     // The journal since the last reset, compacted, and a fresh start.

@@ -31,4 +31,8 @@ void MessageBoxPort::CannotOpen(const OpenError& error) {
     show_(parent_, QFile::decodeName(QByteArray::fromStdString(error.Message())));
 }
 
+void MessageBoxPort::OutOfMemory(const MemoryError& error) {
+    show_(parent_, QFile::decodeName(QByteArray::fromStdString(error.Message())));
+}
+
 }  // namespace quilmo

@@ -53,6 +53,8 @@ class MessageBoxPort : public ErrorReport {
         : parent_(parent), show_(std::move(show)) {}
     // "cannot open "PATH": REASON"
     void CannotOpen(const OpenError& error) override;
+    // "out of memory while loading "PATH""
+    void OutOfMemory(const MemoryError& error) override;
 
   private:
     QWidget* parent_;
