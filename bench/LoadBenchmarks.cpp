@@ -163,7 +163,7 @@ void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t
         }
     }
     if (errors.last) {
-        state.SkipWithError(errors.last->Message().c_str());
+        state.SkipWithError(errors.last->c_str());
         return;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <new>
 #include <ostream>
 
 namespace quilmo::cli {
@@ -23,9 +24,7 @@ constexpr const char* kUsage =
     "\n"
     "Run 'quilmo-cli COMMAND --help' for a command's arguments.\n";
 
-}  // namespace
-
-int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int RunCommand(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     if (arguments.empty()) {
         err << kUsage;
         return EXIT_USAGE;
@@ -52,6 +51,18 @@ int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err) {
 #endif
     err << "quilmo-cli: unknown command '" << command << "'\n\n" << kUsage;
     return EXIT_USAGE;
+}
+
+}  // namespace
+
+int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    try {
+        return RunCommand(arguments, out, err);
+    } catch (const std::bad_alloc&) {
+        // Temporary files are gone with the commands' frames by now.
+        err << "quilmo-cli: out of memory while running " << arguments.front() << '\n';
+        return EXIT_FAILED;
+    }
 }
 
 }  // namespace quilmo::cli

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kExportUsage =
     "Usage: quilmo-cli export FILE -o OUT.obj\n"
+    "       quilmo-cli export -o OUT.obj -- FILE\n"
     "\n"
     "Loads FILE as the viewer's window does and writes every polygon the load\n"
     "finds, in the order found, as a Wavefront OBJ file: a comment line with the\n"
@@ -20,18 +21,33 @@ constexpr const char* kExportUsage =
     "vertices as 'v' lines with the raw model coordinates, and one element: 'f'\n"
     "for three or more vertices, 'l' for two, 'p' for one.\n"
     "\n"
-    "  -o, --output OUT.obj   the file to write (replaced when it exists)\n"
+    "  -o, --output OUT.obj   the file to write; '-' for standard output\n"
+    "  --                     ends the options: a FILE may then start with '-'\n"
+    "\n"
+    "An OUT that exists is replaced only once the new one is complete, keeping\n"
+    "its permissions; a link stays a link and the file it leads to is replaced;\n"
+    "a device, FIFO or socket is written as it stands. OUT may not be FILE, nor\n"
+    "any name ending in .mdl: model files are never written.\n"
     "\n"
     "Exit status: 0 when the file was written, 1 when FILE could not be opened,\n"
-    "OUT could not be written or an argument is wrong. On failure no output\n"
-    "file is left behind.\n";
+    "OUT could not be written, memory ran out or an argument is wrong. On\n"
+    "failure or interruption no output file is left behind.\n";
 
 // Writes each polygon as the load accepts it, with the coordinates its vertex
 // indices name at that moment.
 class ObjWriter : public PolygonListener {
   public:
-    explicit ObjWriter(std::ostream& out) : out_(out) {}
+    ObjWriter(std::ostream& out, std::string header) : out_(out), header_(std::move(header)) {}
+    // The header goes out with the first polygon, so that a file that cannot
+    // be opened writes nothing, not even to standard output.
+    void Start() {
+        if (!header_.empty()) {
+            out_ << header_;
+            header_.clear();
+        }
+    }
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
+        Start();
         out_ << "# polygon " << polygon.Number << ": point list at " << polygon.PointListOffset
              << ", polygon record at " << polygon.PolygonOffset << '\n';
         const PointTables& tables = *polygon.Tables;
@@ -53,6 +69,7 @@ class ObjWriter : public PolygonListener {
 
   private:
     std::ostream& out_;
+    std::string header_;        // until written
     std::int64_t written_ = 0;  // vertices written so far; OBJ numbers them from 1
 };
 
@@ -70,20 +87,25 @@ std::string OneLine(std::string text) {
 
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     std::optional<std::string> file, output;
+    bool options = true;  // until "--"
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (argument == "--help" || argument == "-h")) {
             out << kExportUsage;
             return EXIT_OK;
         }
-        if (argument == "-o" || argument == "--output") {
+        if (options && (argument == "-o" || argument == "--output")) {
             if (i + 1 == arguments.size() || output) {
                 err << "quilmo-cli export: " << argument << " needs one OUT path\n\n"
                     << kExportUsage;
                 return EXIT_FAILED;
             }
             output = arguments[++i];
-        } else if ((argument.size() > 1 && argument[0] == '-') || file) {
+        } else if ((options && argument.size() > 1 && argument[0] == '-') || file) {
             err << "quilmo-cli export: unexpected argument '" << argument << "'\n\n"
                 << kExportUsage;
             return EXIT_FAILED;
@@ -97,7 +119,7 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         return EXIT_FAILED;
     }
 
-    OutputFile obj(*output);
+    OutputFile obj(*output, *file, out);
     if (!obj.Error().empty()) {
         err << "quilmo-cli: " << obj.Error() << '\n';
         return EXIT_FAILED;
@@ -107,15 +129,15 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
-    ObjWriter writer(obj.Stream());
+    ObjWriter writer(obj.Stream(), "# QUILMO export of " + OneLine(*file) + '\n');
     core.SetPolygonListener(&writer);
     core.InitWindow();
 
-    obj.Stream() << "# QUILMO export of " << OneLine(*file) << '\n';
     if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
-        err << "quilmo-cli: " << error->Message() << '\n';
+        err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }
+    writer.Start();
     obj.Stream() << "# polygons: " << core.Count() << '\n';
     if (!obj.Commit()) {
         err << "quilmo-cli: " << obj.Error() << '\n';

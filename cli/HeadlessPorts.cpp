@@ -2,17 +2,28 @@
 
 #include <filesystem>
 
+#include "cli/FileIdentity.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {
 
-std::optional<OpenError> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                          const std::string& file) {
-    // An empty name stays empty: no file is chosen, rather than the folder.
-    std::error_code ignored;
+std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
+                                            const std::string& file) {
+    // An empty name stays empty: no file is chosen, rather than the folder. The
+    // full path replaces a FILE that opens only where it opens the same file:
+    // a folder on the way to the working folder that cannot be searched, say,
+    // leaves FILE as given, so that a name the shell can open always opens.
+    std::string chosen = file;
+    std::error_code failed;
     const std::filesystem::path full =
-        file.empty() ? std::filesystem::path() : std::filesystem::absolute(file, ignored);
-    core.ChooseFile(full.empty() ? file : full.string());
+        file.empty() ? std::filesystem::path() : std::filesystem::absolute(file, failed);
+    if (!failed && !full.empty() && full.string() != file) {
+        const auto given = IdentifyFile(file);
+        if (!given || IdentifyFile(full.string()) == given) {
+            chosen = full.string();  // a file that does not open is named in full
+        }
+    }
+    core.ChooseFile(std::move(chosen));
     errors.last.reset();
     core.Scan();
     return errors.last;

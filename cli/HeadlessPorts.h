@@ -23,10 +23,12 @@ class QuietStatus : public StatusView {
     void NavigationEnabledChanged(bool) override {}
 };
 
+// The message of the last error, as quilmo-cli prints it after its name.
 class KeptErrors : public ErrorReport {
   public:
-    void CannotOpen(const OpenError& error) override { last = error; }
-    std::optional<OpenError> last;
+    void CannotOpen(const OpenError& error) override { last = error.Message(); }
+    void OutOfMemory(const MemoryError& error) override { last = error.Message(); }
+    std::optional<std::string> last;
 };
 
 }  // namespace quilmo::cli
@@ -38,10 +40,11 @@ class ViewerCore;
 namespace quilmo::cli {
 
 // Loads FILE in a core that InitWindow has started, as the window does: the
-// path field gets the file's full path, then the load runs. Gives the error
-// when the file could not be opened.
-std::optional<OpenError> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                          const std::string& file);
+// path field gets the file's full path where that names the same file as
+// FILE, FILE itself otherwise, then the load runs. Gives the error's message
+// when the file could not be opened or the load ran out of memory.
+std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
+                                            const std::string& file);
 
 // A canvas for a load whose picture nobody looks at.
 class BlankCanvas : public Canvas {

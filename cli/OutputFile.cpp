@@ -1,56 +1,323 @@
 #include "cli/OutputFile.h"
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
+
+#include "cli/FileIdentity.h"
+#include "cli/InterruptCleanup.h"
 
 namespace quilmo::cli {
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    std::string pattern = path_ + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+namespace {
+
+constexpr std::size_t kFileBuffer = std::size_t{1} << 20;
+constexpr int kMostLinks = 40;  // as the system follows at most
+
+bool EndsWithMdl(const std::string& name) {
+    std::size_t end = name.find_last_not_of('/');
+    if (end == std::string::npos || end < 3) {
+        return false;
+    }
+    const std::string last = name.substr(end - 3, 4);
+    return last[0] == '.' && (last[1] | 0x20) == 'm' && (last[2] | 0x20) == 'd' &&
+           (last[3] | 0x20) == 'l';
+}
+
+// "a/b/c" into "a/b" and "c"; "c" into "." and "c"; "/c" into "/" and "c". A
+// path ending in "/" names a folder: its name is empty.
+std::pair<std::string, std::string> Split(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    const std::size_t folderEnd = path.find_last_not_of('/', slash);
+    return {folderEnd == std::string::npos ? "/" : path.substr(0, folderEnd + 1),
+            path.substr(slash + 1)};
+}
+
+bool NamesFolder(const std::string& name) {
+    return name.empty() || name == "." || name == "..";
+}
+
+int OpenFolder(int at, const std::string& folder) {
+    return ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A socket is written by connecting to it; its name is reached through the
+// folder's descriptor, so that a long path still fits the address.
+int ConnectSocket(int dirFd, const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::string TemporaryName() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char noise[8];
+    if (::getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+        const auto now = static_cast<std::uint64_t>(
+            std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid());
+        std::memcpy(noise, &now, sizeof noise);
+    }
+    std::string name = ".quilmo-";
+    for (const unsigned char c : noise) {
+        name += kLetters[c % (sizeof kLetters - 1)];
+    }
+    return name;
+}
+
+// The four signals that remove the temporary file, held while it is made and
+// registered, so that it never exists unregistered.
+class HeldInterrupts {
+  public:
+    HeldInterrupts() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+            sigaddset(&held, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~HeldInterrupts() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    HeldInterrupts(const HeldInterrupts&) = delete;
+    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path, const std::string& input, std::ostream& standardOutput)
+    : path_(std::move(path)) {
+    if (path_ == "-") {
+        kind_ = Kind::StandardOutput;
+        stream_ = &standardOutput;
         return;
     }
-    // mkstemp makes the file private; give it the usual permissions instead.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    temporary_ = pattern;
-    stream_.open(temporary_, std::ios::binary | std::ios::trunc);
-    if (!stream_) {
-        error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
-    }
+    Open(input);
 }
 
 OutputFile::~OutputFile() {
-    if (!committed_ && !temporary_.empty()) {
-        stream_.close();
-        std::remove(temporary_.c_str());
+    file_.reset();
+    if (!temporary_.empty()) {
+        ::unlinkat(dirFd_, temporary_.c_str(), 0);
+        ForgetTemporary();
     }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (dirFd_ >= 0) {
+        ::close(dirFd_);
+    }
+}
+
+bool OutputFile::Fail(const std::string& reason) {
+    error_ = "cannot write \"" + path_ + "\": " + reason;
+    return false;
+}
+
+bool OutputFile::Refuse(const std::string& reason) {
+    error_ = "refusing to write \"" + path_ + "\": " + reason;
+    return false;
+}
+
+void OutputFile::Open(const std::string& input) {
+    if (EndsWithMdl(path_)) {
+        Refuse("model files (*.mdl) are never written");
+        return;
+    }
+    auto [folder, name] = Split(path_);
+    if (NamesFolder(name)) {
+        Fail(std::strerror(EISDIR));
+        return;
+    }
+    dirFd_ = OpenFolder(AT_FDCWD, folder);
+    if (dirFd_ < 0) {
+        Fail(std::strerror(errno));
+        return;
+    }
+
+    // What OUT leads to, links followed.
+    struct stat followed {};
+    const bool exists = ::fstatat(dirFd_, name.c_str(), &followed, 0) == 0;
+    if (!exists && errno != ENOENT) {
+        Fail(std::strerror(errno));
+        return;
+    }
+    if (exists && S_ISDIR(followed.st_mode)) {
+        Fail(std::strerror(EISDIR));
+        return;
+    }
+    if (exists && !S_ISREG(followed.st_mode)) {
+        // A device, FIFO or socket: written as it stands, never replaced.
+        fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0 && errno == ENXIO && S_ISSOCK(followed.st_mode)) {
+            fd_ = ConnectSocket(dirFd_, name);
+        }
+        if (fd_ < 0) {
+            Fail(std::strerror(errno));
+            return;
+        }
+        kind_ = Kind::WrittenThrough;
+        file_ = std::make_unique<FdStream>(fd_, kFileBuffer);
+        stream_ = file_.get();
+        return;
+    }
+    if (exists && IdentifyFile(input) == FileId{followed.st_dev, followed.st_ino}) {
+        Refuse("it is the model file \"" + input + "\"");
+        return;
+    }
+
+    // The links stay links: the file replaced (or made) is the one at the end
+    // of the chain, in its own folder.
+    struct stat own {};
+    for (int links = 0;; ++links) {
+        if (::fstatat(dirFd_, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                Fail(std::strerror(errno));
+                return;
+            }
+            break;
+        }
+        if (!S_ISLNK(own.st_mode)) {
+            break;
+        }
+        if (links == kMostLinks) {
+            Fail(std::strerror(ELOOP));
+            return;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(dirFd_, name.c_str(), target.data(), target.size());
+        if (length < 0) {
+            Fail(std::strerror(errno));
+            return;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (EndsWithMdl(target)) {
+            Refuse("it is a link to \"" + target + "\", and model files (*.mdl) are never written");
+            return;
+        }
+        auto [targetFolder, targetName] = Split(target);
+        if (NamesFolder(targetName)) {
+            Fail(std::strerror(EISDIR));
+            return;
+        }
+        const int next = OpenFolder(dirFd_, targetFolder);
+        if (next < 0) {
+            Fail(std::strerror(errno));
+            return;
+        }
+        ::close(dirFd_);
+        dirFd_ = next;
+        name = targetName;
+    }
+    const bool found = ::fstatat(dirFd_, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+    if (found != exists ||
+        (found && (own.st_dev != followed.st_dev || own.st_ino != followed.st_ino))) {
+        // A link whose text names no file (as the links in /proc may), or a
+        // file that changed while it was looked at.
+        Fail("it leads to no file that can be replaced by its name");
+        return;
+    }
+    name_ = name;
+    OpenTemporary(found ? &own : nullptr);
+}
+
+void OutputFile::OpenTemporary(const struct ::stat* replaced) {
+    {
+        const HeldInterrupts held;
+        for (int attempt = 0; fd_ < 0; ++attempt) {
+            temporary_ = TemporaryName();
+            fd_ = ::openat(dirFd_, temporary_.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+                temporary_.clear();
+                Fail(std::strerror(errno));
+                return;
+            }
+        }
+        RegisterTemporary(dirFd_, temporary_.c_str());
+    }
+    if (replaced != nullptr) {
+        // Owner and group first: a change of owner clears the mode's set-id bits.
+        if ((replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid()) &&
+            ::fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
+            (void)::fchown(fd_, static_cast<uid_t>(-1), replaced->st_gid);
+        }
+        ::fchmod(fd_, replaced->st_mode & 0777);
+    }
+    file_ = std::make_unique<FdStream>(fd_, kFileBuffer);
+    stream_ = file_.get();
 }
 
 bool OutputFile::Commit() {
     if (!error_.empty()) {
         return false;
     }
-    stream_.flush();
-    stream_.close();
-    if (!stream_) {
-        error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
-        return false;
+    stream_->flush();
+    if (!*stream_) {
+        if (kind_ == Kind::StandardOutput) {
+            error_ = "cannot write standard output: " + WriteFailure(*stream_);
+            return false;
+        }
+        return Fail(WriteFailure(*stream_));
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
-        return false;
+    if (kind_ == Kind::StandardOutput) {
+        return true;
     }
-    committed_ = true;
+    if (kind_ == Kind::Replaced) {
+        if (::fsync(fd_) != 0 && errno != EINVAL) {
+            return Fail(std::strerror(errno));
+        }
+        // Renamed only while the name still holds the file written.
+        struct stat written {
+        }, named{};
+        if (::fstat(fd_, &written) != 0 ||
+            ::fstatat(dirFd_, temporary_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            written.st_dev != named.st_dev || written.st_ino != named.st_ino) {
+            temporary_.clear();  // what stands there now is not ours to remove
+            ForgetTemporary();
+            return Fail("its temporary file was moved away while it was written");
+        }
+        if (::renameat(dirFd_, temporary_.c_str(), dirFd_, name_.c_str()) != 0) {
+            return Fail(std::strerror(errno));
+        }
+        ForgetTemporary();
+        temporary_.clear();
+        ::fsync(dirFd_);  // the rename on disk too, where the file system can
+    }
+    file_.reset();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        return Fail(std::strerror(errno));
+    }
     return true;
 }
 

@@ -1,34 +1,58 @@
-// OutputFile.h: a file written under a temporary name beside its final path
-// and renamed into place only when complete, so that a failed command leaves
-// no output file behind.
+// OutputFile.h: where render and export write OUT, so that no file a user
+// has is ever lost. "-" is standard output. A device, FIFO or socket is
+// written as it stands. A regular file, or the one that a chain of links
+// leads to, is written under a short temporary name in its own folder,
+// through the descriptor that made it, flushed to disk and renamed over it
+// only when complete; a replaced file keeps its permission bits and, where
+// the caller may set them, its owner and group. A model file is never
+// written: OUT may not be the file the command reads, nor end in ".mdl".
 #pragma once
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <memory>
+#include <ostream>
 #include <string>
+
+#include "cli/FdStream.h"
 
 namespace quilmo::cli {
 
 class OutputFile {
   public:
-    explicit OutputFile(std::string path);
+    // `input` is the model file the command reads; `standardOutput` is what
+    // "-" writes to.
+    OutputFile(std::string path, const std::string& input, std::ostream& standardOutput);
     ~OutputFile();  // removes the temporary file unless Commit succeeded
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Empty when the temporary file is open; otherwise why it is not.
+    // Empty when OUT is open for writing; otherwise the message that says
+    // why not, naming OUT.
     const std::string& Error() const { return error_; }
-    std::ofstream& Stream() { return stream_; }
+    std::ostream& Stream() { return *stream_; }
 
-    // Closes the temporary file and renames it to the final path. False, with
-    // Error() set, when writing or renaming failed.
+    // Finishes OUT: flushes it, and a temporary file is synced and renamed
+    // into place. False, with Error() set, when that failed.
     bool Commit();
 
   private:
+    enum class Kind { StandardOutput, WrittenThrough, Replaced };
+
+    void Open(const std::string& input);
+    bool Fail(const std::string& reason);
+    bool Refuse(const std::string& reason);
+    void OpenTemporary(const struct ::stat* replaced);
+
     std::string path_;
-    std::string temporary_;
-    std::ofstream stream_;
+    Kind kind_ = Kind::Replaced;
+    std::ostream* stream_ = nullptr;
+    std::unique_ptr<FdStream> file_;
+    int fd_ = -1;
+    int dirFd_ = -1;         // the folder of the file replaced
+    std::string name_;       // its name there
+    std::string temporary_;  // the temporary file's name there; empty once gone
     std::string error_;
-    bool committed_ = false;
 };
 
 }  // namespace quilmo::cli

@@ -24,17 +24,23 @@ constexpr const char* kRenderUsage =
     "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
     "of the canvas's size in pixels: every polygon found, in red, on white.\n"
     "\n"
-    "  -o, --output OUT.png   the picture to write (replaced when it exists)\n"
+    "  -o, --output OUT.png   the picture to write; '-' for standard output\n"
     "  --magnification M      one of 0.5, 1, 2, ... 10, as \"Magnif >\" sets it\n"
     "                         (default 1)\n"
     "  --center X,Y           the center offset in twips, each from -31000 to 31000\n"
     "                         in steps of 1000, as \"R\", \"L\", \"U\", \"D\" set it;\n"
     "                         positive X moves the picture right, positive Y down\n"
     "                         (default 0,0)\n"
+    "  --                     ends the options: a FILE may then start with '-'\n"
+    "\n"
+    "An OUT that exists is replaced only once the new one is complete, keeping\n"
+    "its permissions; a link stays a link and the file it leads to is replaced;\n"
+    "a device, FIFO or socket is written as it stands. OUT may not be FILE, nor\n"
+    "any name ending in .mdl: model files are never written.\n"
     "\n"
     "Exit status: 0 when the picture was written, 1 when FILE could not be\n"
-    "opened, OUT could not be written or an argument is wrong. On failure no\n"
-    "output file is left behind.\n";
+    "opened, OUT could not be written, memory ran out or an argument is wrong.\n"
+    "On failure or interruption no output file is left behind.\n";
 
 // The canvas background of the usual desktop scheme: the window color, white.
 const QColor kBackground(255, 255, 255);
@@ -87,8 +93,20 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     std::optional<std::string> file, output;
     int magnificationPresses = 0;
     int centerX = 0, centerY = 0;
+    bool options = true;  // until "--"
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (file) {
+                return Fail(err, "unexpected argument '" + argument + "'", true);
+            }
+            file = argument;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             out << kRenderUsage;
             return EXIT_OK;
@@ -131,7 +149,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         return Fail(err, file ? "no -o OUT.png given" : "no FILE given", true);
     }
 
-    OutputFile png(*output);
+    OutputFile png(*output, *file, out);
     if (!png.Error().empty()) {
         err << "quilmo-cli: " << png.Error() << '\n';
         return EXIT_FAILED;
@@ -154,7 +172,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         centerY > 0 ? core.MoveCenterDown() : core.MoveCenterUp();
     }
     if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
-        err << "quilmo-cli: " << error->Message() << '\n';
+        err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }
 

@@ -16,7 +16,7 @@ namespace quilmo::cli {
 namespace {
 
 constexpr const char* kReplayUsage =
-    "Usage: quilmo-cli replay STEP...\n"
+    "Usage: quilmo-cli replay [--] STEP...\n"
     "\n"
     "Runs window operations in order on one fresh viewer and prints one JSON\n"
     "object per line: first the state after start-up (\"step\":\"start\"), then the\n"
@@ -87,7 +87,7 @@ const char* ColorName(OutlineColor color) {
 }
 
 std::string StateLine(const std::string& step, const ViewerCore& core, int beeps,
-                      const RecordingCanvas& canvas, const std::optional<OpenError>& error) {
+                      const RecordingCanvas& canvas, const std::optional<std::string>& error) {
     std::ostringstream line;
     line << "{\"step\":" << JsonString(step) << ",\"fields\":{";
     bool first = true;
@@ -113,7 +113,7 @@ std::string StateLine(const std::string& step, const ViewerCore& core, int beeps
     }
     line << ']';
     if (error) {
-        line << ",\"error\":" << JsonString(error->Message());
+        line << ",\"error\":" << JsonString(*error);
     }
     line << '}';
     return line.str();
@@ -126,8 +126,13 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, 
         out << kReplayUsage;
         return EXIT_OK;
     }
+    // "--" ends the options (there are none but --help), as in every command.
+    Arguments stepTexts = arguments;
+    if (!stepTexts.empty() && stepTexts.front() == "--") {
+        stepTexts.erase(stepTexts.begin());
+    }
     std::vector<Step> steps;
-    for (const std::string& argument : arguments) {
+    for (const std::string& argument : stepTexts) {
         auto step = ParseStep(argument);
         if (!step) {
             err << "quilmo-cli replay: unknown step '" << argument << "'\n\n" << kReplayUsage;
@@ -155,11 +160,11 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, 
         if (errors.last) {
             // The refusal is on the step's line too; stderr is where a person
             // running a script looks for it.
-            err << "quilmo-cli replay: step " << i + 1 << " (" << arguments[i]
-                << "): " << errors.last->Message() << '\n';
+            err << "quilmo-cli replay: step " << i + 1 << " (" << stepTexts[i]
+                << "): " << *errors.last << '\n';
             exitStatus = EXIT_FAILED;
         }
-        out << StateLine(arguments[i], core, beeper.count, canvas, errors.last) << '\n';
+        out << StateLine(stepTexts[i], core, beeper.count, canvas, errors.last) << '\n';
     }
     return exitStatus;
 }

@@ -14,7 +14,7 @@ namespace quilmo::cli {
 namespace {
 
 constexpr const char* kScanUsage =
-    "Usage: quilmo-cli scan [--list] FILE\n"
+    "Usage: quilmo-cli scan [--list] [--] FILE\n"
     "\n"
     "Loads FILE as the viewer's window does and prints the number of polygons\n"
     "found and the status fields with their captions.\n"
@@ -22,8 +22,10 @@ constexpr const char* kScanUsage =
     "  --list   also print one line per polygon: its number, the offsets of its\n"
     "           point list and of its polygon record, its vertex count and its\n"
     "           vertex indices\n"
+    "  --       ends the options: a FILE may then start with '-'\n"
     "\n"
     "Exit status: 0 when the file was loaded, 1 when it could not be opened,\n"
+    "the load ran out of memory or standard output could not be written,\n"
     "2 for a usage error.\n";
 
 // Keeps one line per polygon as the load accepts it.
@@ -49,14 +51,19 @@ class PolygonLister : public PolygonListener {
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     bool list = false;
     std::optional<std::string> file;
+    bool options = true;  // until "--"
     for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (argument == "--help" || argument == "-h")) {
             out << kScanUsage;
             return EXIT_OK;
         }
-        if (argument == "--list") {
+        if (options && argument == "--list") {
             list = true;
-        } else if (argument.rfind("--", 0) == 0 || file) {
+        } else if ((options && argument.rfind("--", 0) == 0) || file) {
             err << "quilmo-cli scan: unexpected argument '" << argument << "'\n\n" << kScanUsage;
             return EXIT_USAGE;
         } else {
@@ -82,7 +89,7 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
 
     core.InitWindow();
     if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
-        err << "quilmo-cli: " << error->Message() << '\n';
+        err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }
 

@@ -234,7 +234,7 @@ TEST(Replay, AnUnknownStepIsAUsageErrorAndNothingRuns) {
 TEST(Replay, HelpAndNoSteps) {
     const CommandRun help = Replay({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: quilmo-cli replay STEP...", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: quilmo-cli replay [--] STEP...", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 }
 

@@ -1,0 +1,62 @@
+#include "cli/InterruptCleanup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+namespace quilmo::cli {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// Read by the handler, on whichever thread the signal arrives: the name is
+// complete before `registered` says so.
+std::atomic<bool> registered{false};
+int temporaryDir = -1;
+char temporaryName[64];
+
+void OnInterrupt(int signal) {
+    if (registered.load()) {
+        ::unlinkat(temporaryDir, temporaryName, 0);
+    }
+    // The handler was reset to the default action on entry; the signal, held
+    // until the handler returns, then ends the process with its own status.
+    ::raise(signal);
+}
+
+}  // namespace
+
+void InstallInterruptCleanup() {
+    for (const int signal : kSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue;  // nohup's SIGHUP stays ignored
+        }
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kSignals) {
+            sigaddset(&action.sa_mask, other);  // one cleanup at a time
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void RegisterTemporary(int dirFd, const char* name) {
+    registered.store(false);
+    temporaryDir = dirFd;
+    std::strncpy(temporaryName, name, sizeof temporaryName - 1);
+    temporaryName[sizeof temporaryName - 1] = '\0';
+    registered.store(true);
+}
+
+void ForgetTemporary() {
+    registered.store(false);
+}
+
+}  // namespace quilmo::cli
