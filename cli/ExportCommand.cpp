@@ -11,23 +11,21 @@ namespace quilmo::cli {
 
 namespace {
 
-constexpr const char* kExportUsage =
-    "Usage: quilmo-cli export FILE -o OUT.obj\n"
-    "       quilmo-cli export -o OUT.obj -- FILE\n"
-    "\n"
-    "Loads FILE as the viewer's window does and writes every polygon the load\n"
-    "finds, in the order found, as a Wavefront OBJ file: a comment line with the\n"
-    "polygon's number and the offsets of its point list and polygon record, its\n"
-    "vertices as 'v' lines with the raw model coordinates, and one element: 'f'\n"
-    "for three or more vertices, 'l' for two, 'p' for one.\n"
-    "\n"
-    "  -o, --output OUT.obj   the file to write; '-' for standard output\n"
-    "  --                     ends the options: a FILE may then start with '-'\n"
-    "\n"
-    "An OUT that exists is replaced only once the new one is complete, keeping\n"
-    "its permissions; a link stays a link and the file it leads to is replaced;\n"
-    "a device, FIFO or socket is written as it stands. OUT may not be FILE, nor\n"
-    "any name ending in .mdl: model files are never written.\n"
+const std::string kExportUsage =
+    std::string(
+        "Usage: quilmo-cli export FILE -o OUT.obj\n"
+        "       quilmo-cli export -o OUT.obj -- FILE\n"
+        "\n"
+        "Loads FILE as the viewer's window does and writes every polygon the load\n"
+        "finds, in the order found, as a Wavefront OBJ file: a comment line with the\n"
+        "polygon's number and the offsets of its point list and polygon record, its\n"
+        "vertices as 'v' lines with the raw model coordinates, and one element: 'f'\n"
+        "for three or more vertices, 'l' for two, 'p' for one.\n"
+        "\n"
+        "  -o, --output OUT.obj   the file to write; '-' for standard output\n"
+        "  --                     ends the options: a FILE may then start with '-'\n"
+        "\n") +
+    OUTPUT_RULES +
     "\n"
     "Exit status: 0 when the file was written, 1 when FILE could not be opened,\n"
     "OUT could not be written, memory ran out or an argument is wrong. On\n"

@@ -23,8 +23,14 @@ void OnInterrupt(int signal) {
     if (registered.load()) {
         ::unlinkat(temporaryDir, temporaryName, 0);
     }
+    // SIGXFSZ's own action would dump core, which a file-size limit does not
+    // call for: the process ends with the status a shell shows for it.
+    if (signal == SIGXFSZ) {
+        ::_exit(128 + SIGXFSZ);
+    }
     // The handler was reset to the default action on entry; the signal, held
-    // until the handler returns, then ends the process with its own status.
+    // until the handler returns, then ends the process as it would have, so
+    // that a shell running it in a loop stops too.
     ::raise(signal);
 }
 

@@ -1,6 +1,7 @@
 // InterruptCleanup.h: a temporary output file removed when the process is
 // interrupted (SIGINT, SIGTERM, SIGHUP) or passes its file-size limit
-// (SIGXFSZ), before the signal ends it as it would have without the handler.
+// (SIGXFSZ), before the signal ends it as it would have without the handler:
+// the status a shell shows is 128 + the signal's number either way.
 #pragma once
 
 namespace quilmo::cli {

@@ -18,6 +18,13 @@
 
 namespace quilmo::cli {
 
+// What -o does with what stands at OUT, for the commands' help.
+inline constexpr const char* OUTPUT_RULES =
+    "An OUT that exists is replaced only once the new one is complete, keeping\n"
+    "its permissions; a link stays a link and the file it leads to is replaced;\n"
+    "a device, FIFO or socket is written as it stands. OUT may not be FILE, nor\n"
+    "any name ending in .mdl: model files are never written.\n";
+
 class OutputFile {
   public:
     // `input` is the model file the command reads; `standardOutput` is what

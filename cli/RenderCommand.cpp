@@ -18,25 +18,23 @@ namespace quilmo::cli {
 
 namespace {
 
-constexpr const char* kRenderUsage =
-    "Usage: quilmo-cli render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
-    "\n"
-    "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
-    "of the canvas's size in pixels: every polygon found, in red, on white.\n"
-    "\n"
-    "  -o, --output OUT.png   the picture to write; '-' for standard output\n"
-    "  --magnification M      one of 0.5, 1, 2, ... 10, as \"Magnif >\" sets it\n"
-    "                         (default 1)\n"
-    "  --center X,Y           the center offset in twips, each from -31000 to 31000\n"
-    "                         in steps of 1000, as \"R\", \"L\", \"U\", \"D\" set it;\n"
-    "                         positive X moves the picture right, positive Y down\n"
-    "                         (default 0,0)\n"
-    "  --                     ends the options: a FILE may then start with '-'\n"
-    "\n"
-    "An OUT that exists is replaced only once the new one is complete, keeping\n"
-    "its permissions; a link stays a link and the file it leads to is replaced;\n"
-    "a device, FIFO or socket is written as it stands. OUT may not be FILE, nor\n"
-    "any name ending in .mdl: model files are never written.\n"
+const std::string kRenderUsage =
+    std::string(
+        "Usage: quilmo-cli render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
+        "\n"
+        "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
+        "of the canvas's size in pixels: every polygon found, in red, on white.\n"
+        "\n"
+        "  -o, --output OUT.png   the picture to write; '-' for standard output\n"
+        "  --magnification M      one of 0.5, 1, 2, ... 10, as \"Magnif >\" sets it\n"
+        "                         (default 1)\n"
+        "  --center X,Y           the center offset in twips, each from -31000 to 31000\n"
+        "                         in steps of 1000, as \"R\", \"L\", \"U\", \"D\" set it;\n"
+        "                         positive X moves the picture right, positive Y down\n"
+        "                         (default 0,0)\n"
+        "  --                     ends the options: a FILE may then start with '-'\n"
+        "\n") +
+    OUTPUT_RULES +
     "\n"
     "Exit status: 0 when the picture was written, 1 when FILE could not be\n"
     "opened, OUT could not be written, memory ran out or an argument is wrong.\n"

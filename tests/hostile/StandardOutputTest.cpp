@@ -1,0 +1,178 @@
+// Standard output that cannot take what a command prints. /dev/full and a
+// closed descriptor are write errors: exit status 1 and "cannot write
+// standard output" with the reason. A pipe whose reader has gone is the end
+// of the reader's interest: the command ends quietly, as by SIGPIPE, even
+// when SIGPIPE was ignored by whoever started it.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "CliChild.h"
+#include "FolderState.h"
+#include "bench/ModelGenerator.h"
+#include "support/ModelBuilder.h"
+
+namespace quilmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// A command that prints to standard output, for a model file.
+struct Printer {
+    const char* name;
+    std::vector<std::string> (*arguments)(const std::string& file);
+};
+
+const Printer kPrinters[] = {
+    {"ScanList",
+     [](const std::string& f) {
+         return std::vector<std::string>{"scan", "--list", f};
+     }},
+    {"Replay",
+     [](const std::string& f) {
+         return std::vector<std::string>{"replay", "choose=" + f, "load", "next"};
+     }},
+    {"Export",
+     [](const std::string& f) {
+         return std::vector<std::string>{"export", f, "-o", "-"};
+     }},
+    {"Render",
+     [](const std::string& f) {
+         return std::vector<std::string>{"render", f, "-o", "-"};
+     }},
+};
+
+bool NeedsRender(const Printer& printer) {
+    return std::string(printer.name) == "Render" && !RenderBuilt();
+}
+
+ModelBuilder Triangle() {
+    ModelBuilder model;
+    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    return model;
+}
+
+enum class BadOutput { DevFull, Closed };
+
+class UnwritableStandardOutput : public ::testing::TestWithParam<std::tuple<Printer, BadOutput>> {};
+
+TEST_P(UnwritableStandardOutput, FailsWithExit1AndSaysWhy) {
+    const auto& [printer, bad] = GetParam();
+    if (NeedsRender(printer)) {
+        GTEST_SKIP() << "quilmo-cli is built without the image canvas, so without render";
+    }
+    TempDir dir;
+    const std::string model = dir.Write("model.mdl", Triangle());
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0) << std::strerror(errno);
+    const FolderState before = StateOf(dir.Path());
+    FolderWatch watch;
+    watch.Watch(dir.Path());
+
+    ChildOptions options{printer.arguments(model), dir.Path()};
+    options.out = bad == BadOutput::DevFull ? ChildOut::Given : ChildOut::Closed;
+    options.outFd = full;
+    const ChildEnd end = RunChild(options);
+    ::close(full);
+
+    EXPECT_TRUE(end.ExitedWith(1)) << end.Describe() << "\n" << end.err;
+    EXPECT_THAT(end.err, HasSubstr("cannot write standard output"));
+    if (bad == BadOutput::DevFull) {
+        EXPECT_THAT(end.err, HasSubstr(std::strerror(ENOSPC)));
+    }
+    for (const FolderWatch::Event& event : watch.Take()) {
+        ADD_FAILURE() << "\"" << event.name << "\" was made, moved or removed beside the model";
+    }
+    ExpectOnlyWritten(before, StateOf(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnwritableStandardOutput,
+                         ::testing::Combine(::testing::ValuesIn(kPrinters),
+                                            ::testing::Values(BadOutput::DevFull,
+                                                              BadOutput::Closed)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == BadOutput::DevFull ? "_DevFull"
+                                                                                   : "_Closed");
+                         });
+
+// A model whose listing, replay lines and OBJ text each fill a pipe many times.
+class ClosedPipe : public ::testing::TestWithParam<std::tuple<Printer, bool, bool>> {
+  protected:
+    static void SetUpTestSuite() {
+        inputs_ = new TempDir;
+        model_ = (inputs_->Path() / "model.mdl").string();
+        if (const auto error =
+                bench::WriteModelFile(model_, bench::ModelShape::Model, 1, 4 << 20)) {
+            throw std::runtime_error("cannot write " + model_ + ": " + *error);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete inputs_;
+        inputs_ = nullptr;
+    }
+    static TempDir* inputs_;
+    static std::string model_;
+};
+TempDir* ClosedPipe::inputs_ = nullptr;
+std::string ClosedPipe::model_;
+
+TEST_P(ClosedPipe, EndsTheRunQuietly) {
+    const auto& [printer, readFirst, ignoreSigpipe] = GetParam();
+    if (NeedsRender(printer)) {
+        GTEST_SKIP() << "quilmo-cli is built without the image canvas, so without render";
+    }
+    TempDir dir;
+    const FolderState before = StateOf(dir.Path());
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    if (!readFirst) {
+        ::close(ends[0]);  // gone before anything is written
+    }
+    ChildOptions options{printer.arguments(model_), dir.Path()};
+    options.out = ChildOut::Given;
+    options.outFd = ends[1];
+    options.ignoreSigpipe = ignoreSigpipe;
+    CliChild child(options);
+    ::close(ends[1]);
+    if (readFirst) {
+        // The reader takes a few bytes and goes.
+        pollfd ready{ends[0], POLLIN, 0};
+        char some[16];
+        const bool readable = ::poll(&ready, 1, 30000) > 0;
+        const ssize_t got = readable ? ::read(ends[0], some, sizeof some) : -1;
+        ::close(ends[0]);
+        EXPECT_GT(got, 0) << "nothing came through the pipe";
+    }
+    const ChildEnd end = child.Finish();
+
+    EXPECT_EQ(end.err, "");
+    EXPECT_TRUE(end.KilledBy(SIGPIPE) || end.ExitedWith(128 + SIGPIPE)) << end.Describe();
+    ExpectOnlyWritten(before, StateOf(dir.Path()));
+}
+
+const Printer kPipePrinters[] = {kPrinters[0], kPrinters[1], kPrinters[2]};
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClosedPipe,
+                         ::testing::Combine(::testing::ValuesIn(kPipePrinters), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_AfterAFewBytes"
+                                                             : "_BeforeAnyByte") +
+                                    (std::get<2>(info.param) ? "_SigpipeIgnored" : "");
+                         });
+
+}  // namespace
+}  // namespace quilmo::test
