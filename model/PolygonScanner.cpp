@@ -16,7 +16,7 @@ bool IsMarker(std::int16_t word) {
 void Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount, const ViewSettings& view,
             ScanState& state, Canvas& canvas, PolygonListener& listener) {
     const std::int64_t number = ++state.Index.Current;
-    state.Index.Enter(number, PolygonEntry{o, p});
+    state.Index.Enter(PolygonEntry{o, p});
     DrawOutline(canvas, SCAN_COLOR, state.Vertices.All(), vertexCount, state.Tables.Scaled(), view);
     listener.PolygonAccepted(
         AcceptedPolygon{number, o, p, vertexCount, &state.Tables, &state.Vertices});

@@ -5,53 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "model/ModelReader.h"
+#include "model/PolygonIndex.h"
 #include "model/PointRecords.h"
 #include "model/RecordSearch.h"
 #include "view/Canvas.h"
 #include "view/ViewSettings.h"
 
 namespace quilmo {
-
-struct PolygonEntry {
-    std::int64_t PointListOffset = 0;  // the tag of the point list before the record
-    std::int64_t PolygonOffset = 0;    // the record's marker word
-};
-
-// The polygons the last load found, numbered from 1. It has no fixed
-// capacity: a load never drops a polygon. Held in blocks, so that a load of
-// millions of polygons never copies the entries it already has.
-class PolygonIndex {
-  public:
-    std::int64_t Count = 0;    // polygons the last load entered
-    std::int64_t Current = 0;  // 0: none selected; during a load, accepted so far
-
-    // Count and Current to 0; entries above Count no longer count.
-    void Empty() {
-        Count = 0;
-        Current = 0;
-        entries_.clear();
-    }
-    // Empty, and the memory of the entries given back.
-    void Release() {
-        Empty();
-        std::deque<PolygonEntry>().swap(entries_);
-    }
-    // Entry number `number`, which is always one more than the entries held.
-    void Enter(std::int64_t number, PolygonEntry entry) {
-        entries_.resize(static_cast<std::size_t>(number - 1));
-        entries_.push_back(entry);
-    }
-    const PolygonEntry& Entry(std::int64_t number) const {
-        return entries_[static_cast<std::size_t>(number - 1)];
-    }
-
-  private:
-    std::deque<PolygonEntry> entries_;
-};
 
 // What the walk knows of a polygon the moment it accepts it.
 struct AcceptedPolygon {
