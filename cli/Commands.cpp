@@ -55,6 +55,18 @@ int RunCommand(const Arguments& arguments, std::ostream& out, std::ostream& err)
 
 }  // namespace
 
+namespace {
+std::int64_t polygonLimit = POLYGON_LIMIT;
+}  // namespace
+
+void SetPolygonLimit(std::int64_t limit) {
+    polygonLimit = limit;
+}
+
+std::int64_t PolygonLimit() {
+    return polygonLimit;
+}
+
 int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     try {
         return RunCommand(arguments, out, err);

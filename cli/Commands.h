@@ -18,6 +18,10 @@ using Arguments = std::vector<std::string>;
 
 int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
+// The most polygons the commands' loads enter; tests set a small one.
+void SetPolygonLimit(std::int64_t limit);
+std::int64_t PolygonLimit();
+
 // `method` lets tests replay with the step-by-step walk that the fast one is
 // checked against; the command line always uses the fast one.
 int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,

@@ -131,7 +131,7 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     core.SetPolygonListener(&writer);
     core.InitWindow();
 
-    if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
+    if (const auto error = LoadAsWindowDoes(core, errors, *file, err)) {
         err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }

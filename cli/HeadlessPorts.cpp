@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "cli/Commands.h"
 #include "cli/FileIdentity.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {
 
 std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                            const std::string& file) {
+                                            const std::string& file, std::ostream& err) {
     // An empty name stays empty: no file is chosen, rather than the folder. The
     // full path replaces a FILE that opens only where it opens the same file:
     // a folder on the way to the working folder that cannot be searched, say,
@@ -23,9 +24,14 @@ std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors
             chosen = full.string();  // a file that does not open is named in full
         }
     }
+    core.SetPolygonLimit(PolygonLimit());
     core.ChooseFile(std::move(chosen));
     errors.last.reset();
+    errors.limit.reset();
     core.Scan();
+    if (errors.limit) {
+        err << "quilmo-cli: warning: " << *errors.limit << '\n';
+    }
     return errors.last;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "ui/Ports.h"
@@ -23,12 +24,15 @@ class QuietStatus : public StatusView {
     void NavigationEnabledChanged(bool) override {}
 };
 
-// The message of the last error, as quilmo-cli prints it after its name.
+// The message of the last error, and of a load's reaching the polygon limit,
+// as quilmo-cli prints them after its name.
 class KeptErrors : public ErrorReport {
   public:
     void CannotOpen(const OpenError& error) override { last = error.Message(); }
     void OutOfMemory(const MemoryError& error) override { last = error.Message(); }
+    void LimitReached(const LimitNotice& notice) override { limit = notice.Message(); }
     std::optional<std::string> last;
+    std::optional<std::string> limit;
 };
 
 }  // namespace quilmo::cli
@@ -42,9 +46,10 @@ namespace quilmo::cli {
 // Loads FILE in a core that InitWindow has started, as the window does: the
 // path field gets the file's full path where that names the same file as
 // FILE, FILE itself otherwise, then the load runs. Gives the error's message
-// when the file could not be opened or the load ran out of memory.
+// when the file could not be opened or the load ran out of memory; a load
+// that reached the polygon limit is warned of on `err`.
 std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                            const std::string& file);
+                                            const std::string& file, std::ostream& err);
 
 // A canvas for a load whose picture nobody looks at.
 class BlankCanvas : public Canvas {

@@ -3,39 +3,43 @@
 namespace quilmo::cli {
 
 void RecordingCanvas::SetPen(CanvasPoint point) {
+    Flush();
     pen_ = point;
-    paths_.push_back(Path{{}, {point}});
+    path_.push_back(point);
 }
 
 void RecordingCanvas::LineTo(CanvasPoint point, OutlineColor color) {
-    if (paths_.empty()) {
-        paths_.push_back(Path{color, {pen_}});
+    if (path_.empty()) {
+        path_.push_back(pen_);
     }
-    paths_.back().Color = color;
-    paths_.back().Points.push_back(point);
+    color_ = color;
+    path_.push_back(point);
     pen_ = point;
 }
 
 void RecordingCanvas::Erase() {
-    paths_.clear();
+    path_.clear();
+    color_ = {};
     erased_ = true;
 }
 
 void RecordingCanvas::StartStep() {
-    paths_.clear();
+    path_.clear();
     erased_ = false;
 }
 
-std::vector<RecordedOutline> RecordingCanvas::Outlines() const {
-    std::vector<RecordedOutline> outlines;
-    for (const Path& path : paths_) {
-        RecordedOutline outline{path.Color, path.Points};
-        if (outline.Points.size() >= 2 && outline.Points.back() == outline.Points.front()) {
-            outline.Points.pop_back();
-        }
-        outlines.push_back(std::move(outline));
+void RecordingCanvas::Flush() {
+    if (path_.empty()) {
+        return;
     }
-    return outlines;
+    // An outline whose last line ran back to its first point gives that
+    // closing point up.
+    if (path_.size() >= 2 && path_.back() == path_.front()) {
+        path_.pop_back();
+    }
+    sink_.Outline(RecordedOutline{color_, path_});
+    path_.clear();
+    color_ = {};
 }
 
 }  // namespace quilmo::cli

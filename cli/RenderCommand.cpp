@@ -169,7 +169,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     for (int k = 0; k < std::abs(centerY) / CENTER_STEP; ++k) {
         centerY > 0 ? core.MoveCenterDown() : core.MoveCenterUp();
     }
-    if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
+    if (const auto error = LoadAsWindowDoes(core, errors, *file, err)) {
         err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }

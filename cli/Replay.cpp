@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
@@ -33,8 +32,10 @@ constexpr const char* kReplayUsage =
     "  right, left, up, down, reset\n"
     "                \"R\", \"L\", \"U\", \"D\", \"RST CTR\"\n"
     "\n"
-    "Each line has the keys step, fields, count, current, navigation_enabled,\n"
-    "beeps, erased, outlines, and error on a step that could not run.\n"
+    "Each line has the keys step, outlines (written as they are drawn), fields,\n"
+    "count, current, navigation_enabled, beeps, erased, limit_reached on a load\n"
+    "that found more polygons than the viewer indexes, and error on a step that\n"
+    "could not run.\n"
     "Exit status: 0 when every step ran, 1 when a step reported an error,\n"
     "2 for a usage error.\n";
 
@@ -86,37 +87,64 @@ const char* ColorName(OutlineColor color) {
     return "black";
 }
 
-std::string StateLine(const std::string& step, const ViewerCore& core, int beeps,
-                      const RecordingCanvas& canvas, const std::optional<std::string>& error) {
-    std::ostringstream line;
-    line << "{\"step\":" << JsonString(step) << ",\"fields\":{";
+// Writes each outline as it is drawn, into the step's line.
+class OutlineWriter : public OutlineSink {
+  public:
+    explicit OutlineWriter(std::ostream& out) : out_(out) {}
+    void StartLine() { first_ = true; }
+    void Outline(const RecordedOutline& outline) override {
+        std::string text = first_ ? "{\"color\":\"" : ",{\"color\":\"";
+        text += ColorName(outline.Color);
+        text += "\",\"points\":[";
+        for (std::size_t i = 0; i < outline.Points.size(); ++i) {
+            text += i == 0 ? "[" : ",[";
+            text += JsonNumber(outline.Points[i].x);
+            text += ',';
+            text += JsonNumber(outline.Points[i].y);
+            text += ']';
+        }
+        text += "]}";
+        out_ << text;
+        first_ = false;
+    }
+
+  private:
+    std::ostream& out_;
+    bool first_ = true;
+};
+
+// The line of a step up to its outlines, which follow as they are drawn.
+void StartLine(std::ostream& out, const std::string& step) {
+    out << "{\"step\":" << JsonString(step) << ",\"outlines\":[";
+}
+
+// The rest of the line: the state after the step.
+void EndLine(std::ostream& out, const ViewerCore& core, int beeps, bool erased,
+             const KeptErrors& errors) {
+    std::string text = "],\"fields\":{";
     bool first = true;
     for (const Field field : ALL_FIELDS) {
-        line << (first ? "" : ",") << JsonString(FieldName(field)) << ':'
-             << JsonString(core.Text(field));
+        text += first ? "" : ",";
+        text += JsonString(FieldName(field));
+        text += ':';
+        text += JsonString(core.Text(field));
         first = false;
     }
-    line << "},\"count\":" << core.Count() << ",\"current\":" << core.Current()
-         << ",\"navigation_enabled\":" << (core.NavigationEnabled() ? "true" : "false")
-         << ",\"beeps\":" << beeps << ",\"erased\":" << (canvas.Erased() ? "true" : "false")
-         << ",\"outlines\":[";
-    first = true;
-    for (const RecordedOutline& outline : canvas.Outlines()) {
-        line << (first ? "" : ",") << "{\"color\":\"" << ColorName(outline.Color)
-             << "\",\"points\":[";
-        for (std::size_t i = 0; i < outline.Points.size(); ++i) {
-            line << (i == 0 ? "[" : ",[") << JsonNumber(outline.Points[i].x) << ','
-                 << JsonNumber(outline.Points[i].y) << ']';
-        }
-        line << "]}";
-        first = false;
+    text += "},\"count\":" + std::to_string(core.Count());
+    text += ",\"current\":" + std::to_string(core.Current());
+    text += ",\"navigation_enabled\":";
+    text += core.NavigationEnabled() ? "true" : "false";
+    text += ",\"beeps\":" + std::to_string(beeps);
+    text += ",\"erased\":";
+    text += erased ? "true" : "false";
+    if (errors.limit) {
+        text += ",\"limit_reached\":true";
     }
-    line << ']';
-    if (error) {
-        line << ",\"error\":" << JsonString(*error);
+    if (errors.last) {
+        text += ",\"error\":" + JsonString(*errors.last);
     }
-    line << '}';
-    return line.str();
+    text += "}\n";
+    out << text;
 }
 
 }  // namespace
@@ -141,22 +169,31 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, 
         steps.push_back(std::move(*step));
     }
 
-    RecordingCanvas canvas;
+    OutlineWriter outlines(out);
+    RecordingCanvas canvas(outlines);
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     core.SetWalkMethod(method);
+    core.SetPolygonLimit(PolygonLimit());
 
+    StartLine(out, "start");
     core.InitWindow();
-    out << StateLine("start", core, beeper.count, canvas, std::nullopt) << '\n';
+    EndLine(out, core, beeper.count, canvas.Erased(), errors);
 
     int exitStatus = EXIT_OK;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         canvas.StartStep();
+        outlines.StartLine();
         beeper.count = 0;
         errors.last.reset();
+        errors.limit.reset();
+        // Each line goes out as its step runs: the outlines as they are drawn.
+        StartLine(out, stepTexts[i]);
         steps[i](core);
+        canvas.Flush();
+        EndLine(out, core, beeper.count, canvas.Erased(), errors);
         if (errors.last) {
             // The refusal is on the step's line too; stderr is where a person
             // running a script looks for it.
@@ -164,7 +201,10 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, 
                 << "): " << *errors.last << '\n';
             exitStatus = EXIT_FAILED;
         }
-        out << StateLine(stepTexts[i], core, beeper.count, canvas, errors.last) << '\n';
+        if (errors.limit) {
+            err << "quilmo-cli replay: step " << i + 1 << " (" << stepTexts[i]
+                << "): warning: " << *errors.limit << '\n';
+        }
     }
     return exitStatus;
 }

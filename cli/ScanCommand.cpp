@@ -2,11 +2,9 @@
 // what the window's status fields would show.
 #include <iomanip>
 #include <ostream>
-#include <sstream>
 
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
-#include "cli/RecordingCanvas.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {
@@ -19,20 +17,22 @@ constexpr const char* kScanUsage =
     "Loads FILE as the viewer's window does and prints the number of polygons\n"
     "found and the status fields with their captions.\n"
     "\n"
-    "  --list   also print one line per polygon: its number, the offsets of its\n"
-    "           point list and of its polygon record, its vertex count and its\n"
-    "           vertex indices\n"
+    "  --list   also print one line per polygon, as the load finds it, before\n"
+    "           the fields: its number, the offsets of its point list and of its\n"
+    "           polygon record, its vertex count and its vertex indices\n"
     "  --       ends the options: a FILE may then start with '-'\n"
     "\n"
     "Exit status: 0 when the file was loaded, 1 when it could not be opened,\n"
     "the load ran out of memory or standard output could not be written,\n"
     "2 for a usage error.\n";
 
-// Keeps one line per polygon as the load accepts it.
+// Prints one line per polygon as the load accepts it, after the path and the
+// table's head; nothing is printed before the file is open.
 class PolygonLister : public PolygonListener {
   public:
-    explicit PolygonLister(std::ostream& out) : out_(out) {}
+    PolygonLister(std::ostream& out, const ViewerCore& core) : out_(out), core_(core) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
+        Start();
         out_ << std::setw(5) << polygon.Number << std::setw(12) << polygon.PointListOffset
              << std::setw(12) << polygon.PolygonOffset << std::setw(10) << polygon.VertexCount
              << ' ';
@@ -41,9 +41,19 @@ class PolygonLister : public PolygonListener {
         }
         out_ << '\n';
     }
+    // The path and the table's head, once.
+    void Start() {
+        if (!started_) {
+            out_ << core_.Text(Field::Label1) << '\n'
+                 << "  No.  Addr. Pts.  Addr. Poly  Vertices  Indices\n";
+            started_ = true;
+        }
+    }
 
   private:
     std::ostream& out_;
+    const ViewerCore& core_;
+    bool started_ = false;
 };
 
 }  // namespace
@@ -80,15 +90,13 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
-    // The listing is kept until the load is known to have run.
-    std::ostringstream listing;
-    PolygonLister lister(listing);
+    PolygonLister lister(out, core);
     if (list) {
         core.SetPolygonListener(&lister);
     }
 
     core.InitWindow();
-    if (const auto error = LoadAsWindowDoes(core, errors, *file)) {
+    if (const auto error = LoadAsWindowDoes(core, errors, *file, err)) {
         err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }
@@ -98,16 +106,18 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         const std::string& text = core.Text(which);
         out << caption << (text.empty() || text[0] == ' ' ? "" : " ") << text << '\n';
     };
-    out << core.Text(Field::Label1) << '\n';
+    if (list) {
+        lister.Start();  // a file without polygons lists none
+        out << '\n';
+    } else {
+        out << core.Text(Field::Label1) << '\n';
+    }
     out << "Polygons found: " << core.Count() << '\n';
     field("No. Poly =", Field::Label2);
     field("Addr. Poly =", Field::Label3);
     field("Addr. Pts. =", Field::Label7);
     field("Color =", Field::Label11);
     field("Color Addr. =", Field::Label13);
-    if (list) {
-        out << "\n  No.  Addr. Pts.  Addr. Poly  Vertices  Indices\n" << listing.str();
-    }
     return EXIT_OK;
 }
 

@@ -103,19 +103,21 @@ class LazyPoints {
 
 WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
                                 ScanState state, Canvas& canvas, PolygonListener& listener,
-                                WalkMethod method, FastWalkShape shape) {
-    return method == WalkMethod::Fast ? WalkFast(reader, view, state, canvas, listener, shape)
-                                      : WalkStepByStep(reader, view, state, canvas, listener);
+                                WalkMethod method, FastWalkShape shape, std::int64_t limit) {
+    return method == WalkMethod::Fast
+               ? WalkFast(reader, view, state, canvas, listener, shape, limit)
+               : WalkStepByStep(reader, view, state, canvas, listener, limit);
 }
 
 WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSettings& view,
                                     ScanState state, Canvas& canvas, PolygonListener& listener,
-                                    FastWalkShape shape) {
+                                    FastWalkShape shape, std::int64_t limit) {
     WalkResult result;
     const std::int64_t length = reader.Length();
     const std::uint8_t* bytes = reader.Bytes().data();
     StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
+    PointTables noPoints;  // for the color of the point list a stop at the limit is in
     for (const StretchFinds* finds = search.Next(); finds != nullptr; finds = search.Next()) {
         auto record = finds->Records.begin();
         for (auto list = finds->Lists.begin(); list != finds->Lists.end(); ++list) {
@@ -136,6 +138,16 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
             // The counts now; the points when a polygon needs them.
             points.PointListRead(list->Offset, list->Stride, list->PointCount);
             for (const auto listEnd = record + list->Records; record != listEnd; ++record) {
+                if (state.Index.Current >= limit) {
+                    // Left as the step-by-step walk leaves it on stopping here.
+                    ExamineUpTo(reader, *finds, list->Offset, record->Offset, state.Vertices);
+                    const PointListInfo info =
+                        ReadPointList(reader, list->Offset, 1.0f, noPoints, state.Color, 0);
+                    result.LastColorAddress = info.ColorAddress;
+                    result.LimitReached = true;
+                    points.FetchAll();
+                    return result;
+                }
                 const std::int16_t* indices = finds->Indices.data() + record->FirstIndex;
                 for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
                     state.Vertices[static_cast<std::size_t>(k)] = indices[k - 1];
@@ -166,7 +178,7 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
 
 WalkResult PolygonScanner::WalkStepByStep(const ModelReader& reader, const ViewSettings& view,
                                           ScanState state, Canvas& canvas,
-                                          PolygonListener& listener) {
+                                          PolygonListener& listener, std::int64_t limit) {
     WalkResult result;
     const std::int64_t length = reader.Length();
     for (std::int64_t o = 0; o < length; ++o) {
@@ -189,6 +201,10 @@ WalkResult PolygonScanner::WalkStepByStep(const ModelReader& reader, const ViewS
             }
             const VertexListRead read = ReadVertexList(reader, p, true, state.Vertices);
             if (read.Passed) {
+                if (state.Index.Current >= limit) {
+                    result.LimitReached = true;
+                    return result;
+                }
                 Accept(o, p, read.VertexCount, view, state, canvas, listener);
             }
         }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/ModelReader.h"
-#include "model/PolygonIndex.h"
 #include "model/PointRecords.h"
+#include "model/PolygonIndex.h"
 #include "model/RecordSearch.h"
 #include "view/Canvas.h"
 #include "view/ViewSettings.h"
@@ -43,8 +43,15 @@ struct ScanState {
     PolygonIndex& Index;
 };
 
+// The most polygons a load enters. A file can hold far more than its size in
+// bytes (every second byte of a run of valid records starts one, in every
+// window that covers the run); past this the load stops, as if the file ended.
+inline constexpr std::int64_t POLYGON_LIMIT = std::int64_t{1} << 26;
+
 struct WalkResult {
     std::int64_t LastColorAddress = -1;  // -1 while no point list was read
+    // The walk stopped before entering one more polygon than the limit.
+    bool LimitReached = false;
 };
 
 // How a load walks the file. Both give the same polygons, fields, drawing and
@@ -62,16 +69,21 @@ enum class WalkMethod {
 class PolygonScanner {
   public:
     // Walks every byte offset of the open file in order; polygons are numbered
-    // on from state.Index.Current.
+    // on from state.Index.Current. A record that passes when `limit` polygons
+    // are entered ends the walk there, before it is entered; the state is left
+    // as it then stands.
     static WalkResult Walk(const ModelReader& reader, const ViewSettings& view, ScanState state,
                            Canvas& canvas, PolygonListener& listener,
-                           WalkMethod method = WalkMethod::Fast, FastWalkShape shape = {});
+                           WalkMethod method = WalkMethod::Fast, FastWalkShape shape = {},
+                           std::int64_t limit = POLYGON_LIMIT);
 
   private:
     static WalkResult WalkFast(const ModelReader& reader, const ViewSettings& view, ScanState state,
-                               Canvas& canvas, PolygonListener& listener, FastWalkShape shape);
+                               Canvas& canvas, PolygonListener& listener, FastWalkShape shape,
+                               std::int64_t limit);
     static WalkResult WalkStepByStep(const ModelReader& reader, const ViewSettings& view,
-                                     ScanState state, Canvas& canvas, PolygonListener& listener);
+                                     ScanState state, Canvas& canvas, PolygonListener& listener,
+                                     std::int64_t limit);
 };
 
 }  // namespace quilmo

@@ -66,7 +66,44 @@ class TagQueue {
     std::deque<std::int64_t> ahead_;
 };
 
+// Where the search for records of the point list at `o` ends, its window being
+// `first` to `last`: at the first tag at or after its start, ahead of this
+// point list (`nextTag` gives it, or last + 1 when there is none), or, with a
+// negative point count, at or before its own tag.
+template <typename NextTag>
+std::int64_t WindowEnd(const std::uint8_t* data, std::int64_t length, std::int64_t o,
+                       std::int64_t first, std::int64_t last, NextTag nextTag) {
+    const std::int64_t tag = first <= o ? FindPointTag(data, length, first, o + 1) : nextTag();
+    return std::min(tag, last + 1);
+}
+
 }  // namespace
+
+void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int64_t listOffset,
+                 std::int64_t stop, VertexList& vertices) {
+    const std::int64_t length = reader.Length();
+    const std::uint8_t* data = reader.Bytes().data();
+    for (const StretchFinds::PointList& list : finds.Lists) {
+        const std::int64_t o = list.Offset;
+        const std::int64_t first = SearchStart(o, list.Stride, list.PointCount);
+        const std::int64_t last = SearchEnd(o, length);
+        if (first <= last) {
+            const std::int64_t end = WindowEnd(data, length, o, first, last, [&] {
+                return FindPointTag(data, length, first, last + 1);
+            });
+            for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
+                 p = FindPolygonMarker(data, length, p + 1, end)) {
+                ReadVertexList(reader, p, true, vertices);
+                if (o == listOffset && p == stop) {
+                    return;
+                }
+            }
+        }
+        if (o == listOffset) {
+            return;
+        }
+    }
+}
 
 int FastWalkShape::DefaultSearchThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -103,11 +140,8 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
         if (first > last) {
             continue;
         }
-        // The search ends at the first tag at or after its start: ahead of this
-        // point list, or, with a negative point count, at or before its own tag.
-        const std::int64_t tag =
-            first <= o ? FindPointTag(data, length, first, o + 1) : tags.FirstFrom(first, last);
-        const std::int64_t end = std::min(tag, last + 1);
+        const std::int64_t end =
+            WindowEnd(data, length, o, first, last, [&] { return tags.FirstFrom(first, last); });
         for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
              p = FindPolygonMarker(data, length, p + 1, end)) {
             const VertexListRead read = ReadVertexList(reader, p, true, candidates);

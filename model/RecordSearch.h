@@ -84,6 +84,14 @@ struct StretchFinds {
 void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
                    StretchFinds& finds);
 
+// The vertex slots as the step-by-step walk leaves them when it stops right
+// after checking the record at `stop` in the window of the point list at
+// `listOffset`, both of `finds`: every record the stretch's windows examine
+// up to there is checked again, in order, into `vertices`, which holds what
+// the stretches before left (and any writes of records this stretch accepted).
+void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int64_t listOffset,
+                 std::int64_t stop, VertexList& vertices);
+
 // The stretches of a whole file, searched ahead of the walk by the shape's
 // threads, a bounded number of stretches ahead, and taken in file order.
 class StretchSearch {

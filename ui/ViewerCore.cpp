@@ -11,6 +11,20 @@ std::string MemoryError::Message() const {
     return "out of memory while " + operation + " \"" + path + "\"";
 }
 
+std::string LimitNotice::Message() const {
+    // The count in groups of three digits, as a person reads it.
+    const std::string plain = std::to_string(limit);
+    std::string digits;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        if (k > 0 && (plain.size() - k) % 3 == 0) {
+            digits += ',';
+        }
+        digits += plain[k];
+    }
+    return "\"" + path + "\": more polygons than the viewer can index; the first " + digits +
+           " are shown";
+}
+
 std::string JoinPath(std::string_view directory, std::string_view name) {
     std::string path(directory);
     if (path.empty() || path.back() != '/') {
@@ -110,14 +124,15 @@ void ViewerCore::Scan() {
     try {
         walk =
             PolygonScanner::Walk(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
-                                 canvas_, listener, walkMethod_, walkShape_);
+                                 canvas_, listener, walkMethod_, walkShape_, polygonLimit_);
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
         // that the viewer has memory to go on with: the file stays chosen,
-        // with no polygons, as right after a click on it.
+        // with no polygons, the picture as far as the load drew it.
         reader_.Close();
         index_.Release();
-        ChooseFile(std::string(fields_.Text(Field::Label1)));
+        EmptyPolygonFields();
+        SetNavigationEnabled(false);
         errors_.OutOfMemory(MemoryError{fields_.Text(Field::Label1), "loading"});
         return;
     }
@@ -128,6 +143,9 @@ void ViewerCore::Scan() {
     index_.Current = 0;
     BeepAtEnd();
     SetNavigationEnabled(true);
+    if (walk.LimitReached) {
+        errors_.LimitReached(LimitNotice{fields_.Text(Field::Label1), index_.Count});
+    }
 }
 
 void ViewerCore::Next() {

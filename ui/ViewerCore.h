@@ -65,6 +65,9 @@ class ViewerCore {
         walkShape_ = shape;
     }
 
+    // The most polygons a load enters; tests set a small one.
+    void SetPolygonLimit(std::int64_t limit) { polygonLimit_ = limit; }
+
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
@@ -101,6 +104,7 @@ class ViewerCore {
     PolygonListener* polygonListener_ = nullptr;
     WalkMethod walkMethod_ = WalkMethod::Fast;
     FastWalkShape walkShape_;
+    std::int64_t polygonLimit_ = POLYGON_LIMIT;
 
     ModelReader reader_;
     ViewSettings settings_;

@@ -57,6 +57,7 @@ class KeptErrors : public ErrorReport {
   public:
     void CannotOpen(const OpenError& error) override { errors.push_back(error); }
     void OutOfMemory(const MemoryError&) override { ++outOfMemory; }
+    void LimitReached(const LimitNotice&) override {}
     std::vector<OpenError> errors;
     int outOfMemory = 0;
 };
@@ -425,7 +426,7 @@ std::string CheckReplay(const std::vector<std::string>& steps) {
         return "replay exited with " + std::to_string(status);
     }
     static const std::vector<std::string> kKeys = {
-        "step", "fields", "count", "current", "navigation_enabled", "beeps", "erased", "outlines"};
+        "step", "outlines", "fields", "count", "current", "navigation_enabled", "beeps", "erased"};
     std::istringstream lines(out.str());
     std::size_t count = 0;
     bool anyError = false;

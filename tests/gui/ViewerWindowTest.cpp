@@ -442,6 +442,26 @@ TEST_F(Window, FileThatCannotBeOpenedShowsAMessageAndChangesNothing) {
     EXPECT_EQ(log.beeps, 0);
 }
 
+// A load past the polygon limit ends as every load does, then says so in a
+// message box; the polygons it entered recall as usual.
+TEST_F(Window, LoadPastThePolygonLimitShowsAMessageAfterItEnds) {
+    polygonLimit = 1;
+    onBeep = [this] { EXPECT_TRUE(log.errors.empty()) << "the message comes after the beeps"; };
+    Open();
+    DoubleClickFile("a.mdl");
+    onBeep = nullptr;
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_EQ(log.errors[0],
+              "\"" + PathOf("a.mdl") +
+                  "\": more polygons than the viewer can index; the first 1 are shown");
+    EXPECT_EQ(Text("Label2"), " 1");
+    EXPECT_EQ(log.beeps, 50);
+    EXPECT_TRUE(NavigationEnabled());
+    Click("Command2");
+    EXPECT_EQ(Text("Label2"), " 1");
+    EXPECT_EQ(log.errors.size(), 1);
+}
+
 TEST_F(Window, RecallOfARemovedFileShowsAMessageAndKeepsThePicture) {
     LoadByDoubleClick();
     const QImage before = Picture();

@@ -43,6 +43,7 @@ class WindowHarness : public ::testing::Test {
     std::vector<std::string> volumes{"/"};
     std::chrono::milliseconds liveRepaintInterval{50};
     unsigned liveClockPolygons = 64;
+    std::int64_t polygonLimit = POLYGON_LIMIT;
 
     DesktopLog log;
     std::function<void()> onBeep;  // runs at every beep, when set
@@ -65,6 +66,7 @@ class WindowHarness : public ::testing::Test {
         services.CurrentDirectory = [this] { return startDirectory; };
         services.LiveRepaintInterval = liveRepaintInterval;
         services.LiveClockPolygons = liveClockPolygons;
+        services.PolygonLimit = polygonLimit;
         window = std::make_unique<ViewerWindow>(std::move(services));
         window->show();
         window->activateWindow();

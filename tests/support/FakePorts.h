@@ -118,8 +118,10 @@ class ErrorLog : public ErrorReport {
   public:
     void CannotOpen(const OpenError& error) override { errors.push_back(error); }
     void OutOfMemory(const MemoryError& error) override { memory.push_back(error); }
+    void LimitReached(const LimitNotice& notice) override { limits.push_back(notice); }
     std::vector<OpenError> errors;
     std::vector<MemoryError> memory;
+    std::vector<LimitNotice> limits;
 };
 
 // A started core (InitWindow has run) with logging ports.
@@ -146,6 +148,7 @@ struct CoreHarness {
         beeper.count = 0;
         errors.errors.clear();
         errors.memory.clear();
+        errors.limits.clear();
         journal.lines.clear();
     }
     // The journal since the last reset, compacted, and a fresh start.

@@ -249,9 +249,15 @@ TEST(Replay, FieldTextsAreValidJsonWhateverThePathHolds) {
     EXPECT_EQ(lines[1]["step"].text, "choose=/tmp/a\"b\\c\t\x01\xef\xbf\xbd\xc3\xa9.mdl");
 }
 
+// The outlines a recording canvas hands on.
+struct KeptOutlines : cli::OutlineSink {
+    void Outline(const cli::RecordedOutline& outline) override { outlines.push_back(outline); }
+    std::vector<cli::RecordedOutline> outlines;
+};
+
 // The recorded outline gives P(1)..P(m): the closing line is implied, and a
 // vertex count below 1 gives the one point P(1).
-TEST(RecordingCanvas, KeepsThePointsOfEachOutlineSinceTheLastErase) {
+TEST(RecordingCanvas, HandsOnThePointsOfEachOutline) {
     const std::vector<std::int32_t> x = {0, 10, 0, 0, 0, 40};
     const std::vector<std::int32_t> y = {0, 0, 20, 0, 0, 0};
     const std::vector<std::int32_t> z = {0, 0, 0, 30, 0, 0};
@@ -271,10 +277,12 @@ TEST(RecordingCanvas, KeepsThePointsOfEachOutlineSinceTheLastErase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.slots) + " count " + std::to_string(c.count));
-        cli::RecordingCanvas canvas;
+        KeptOutlines kept;
+        cli::RecordingCanvas canvas(kept);
         canvas.Erase();
         DrawOutline(canvas, PREV_COLOR, c.slots, c.count, points, ViewSettings{});
-        const std::vector<cli::RecordedOutline> outlines = canvas.Outlines();
+        canvas.Flush();
+        const std::vector<cli::RecordedOutline>& outlines = kept.outlines;
         ASSERT_EQ(outlines.size(), 1u);
         EXPECT_EQ(outlines[0].Color, PREV_COLOR);
         std::vector<CanvasPoint> expected;
@@ -285,20 +293,28 @@ TEST(RecordingCanvas, KeepsThePointsOfEachOutlineSinceTheLastErase) {
     }
 }
 
-TEST(RecordingCanvas, AStepForgetsWhatEarlierStepsDrewAndAnEraseForgetsItsOwn) {
+// Each outline goes out once the next one begins or the step ends; a new step
+// starts with nothing erased, and an erase drops the outline still drawing.
+TEST(RecordingCanvas, HandsOnEachOutlineOnceComplete) {
     const std::vector<std::int32_t> x = {0, 10}, y = {0, 0}, z = {0, 0};
     const std::vector<std::int16_t> slots = {0, 1, 0};
-    cli::RecordingCanvas canvas;
+    KeptOutlines kept;
+    cli::RecordingCanvas canvas(kept);
     DrawOutline(canvas, SCAN_COLOR, slots, 2, ScaledPoints{x, y, z}, ViewSettings{});
-    EXPECT_FALSE(canvas.Erased());
-    canvas.StartStep();
-    EXPECT_TRUE(canvas.Outlines().empty());
-    DrawOutline(canvas, SCAN_COLOR, slots, 2, ScaledPoints{x, y, z}, ViewSettings{});
-    canvas.Erase();
+    EXPECT_TRUE(kept.outlines.empty()) << "an outline may go on from its pen";
     DrawOutline(canvas, NEXT_COLOR, slots, 1, ScaledPoints{x, y, z}, ViewSettings{});
+    ASSERT_EQ(kept.outlines.size(), 1u);
+    EXPECT_EQ(kept.outlines[0].Color, SCAN_COLOR);
+    canvas.Flush();
+    ASSERT_EQ(kept.outlines.size(), 2u);
+    EXPECT_EQ(kept.outlines[1].Color, NEXT_COLOR);
+    EXPECT_FALSE(canvas.Erased());
+
+    DrawOutline(canvas, PREV_COLOR, slots, 2, ScaledPoints{x, y, z}, ViewSettings{});
+    canvas.Erase();
+    canvas.Flush();
+    EXPECT_EQ(kept.outlines.size(), 2u);
     EXPECT_TRUE(canvas.Erased());
-    ASSERT_EQ(canvas.Outlines().size(), 1u);
-    EXPECT_EQ(canvas.Outlines()[0].Color, NEXT_COLOR);
     canvas.StartStep();
     EXPECT_FALSE(canvas.Erased());
 }

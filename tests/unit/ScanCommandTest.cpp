@@ -86,12 +86,14 @@ TEST(ScanCommand, ListAddsOneLinePerPolygon) {
         EXPECT_EQ(run.status, 0);
         const std::vector<std::string> lines = Lines(run.out);
         ASSERT_EQ(lines.size(), 11u) << run.out;
-        EXPECT_EQ(lines[6], "Color Addr. = 20");
-        EXPECT_EQ(lines[7], "");
-        EXPECT_EQ(Words(lines[8]), (std::vector<std::string>{"No.", "Addr.", "Pts.", "Addr.",
+        EXPECT_EQ(lines[0], path);
+        EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"No.", "Addr.", "Pts.", "Addr.",
                                                              "Poly", "Vertices", "Indices"}));
-        EXPECT_EQ(Words(lines[9]), (std::vector<std::string>{"1", "0", "22", "2", "1", "2"}));
-        EXPECT_EQ(Words(lines[10]), (std::vector<std::string>{"2", "0", "40", "3", "2", "1", "2"}));
+        EXPECT_EQ(Words(lines[2]), (std::vector<std::string>{"1", "0", "22", "2", "1", "2"}));
+        EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"2", "0", "40", "3", "2", "1", "2"}));
+        EXPECT_EQ(lines[4], "");
+        EXPECT_EQ(lines[5], "Polygons found: 2");
+        EXPECT_EQ(lines[10], "Color Addr. = 20");
     }
 }
 
@@ -144,6 +146,43 @@ TEST(CliCommands, NoCommandOrAnUnknownOneIsAUsageError) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("replay"), std::string::npos);
     EXPECT_NE(help.out.find("scan"), std::string::npos);
+}
+
+// A load that reaches the polygon limit warns on stderr; scan and export
+// report and write the polygons entered and succeed, replay marks its line.
+TEST(PolygonLimitOfTheCommands, WarnsAndGoesOnWithThePolygonsEntered) {
+    struct LimitForTheTest {
+        LimitForTheTest() { cli::SetPolygonLimit(1); }
+        ~LimitForTheTest() { cli::SetPolygonLimit(POLYGON_LIMIT); }
+    } limit;
+    TempDir dir;
+    const std::string path = dir.Write("m.mdl", TwoPolygons());
+    const std::string out = (dir.Path() / "m.obj").string();
+    const std::string warning =
+        "quilmo-cli: warning: \"" + path +
+        "\": more polygons than the viewer can index; the first 1 are shown";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string inOutput;
+    } cases[] = {
+        {{"scan", "--list", path}, "Polygons found: 1\n"},
+        {{"export", path, "-o", "-"}, "# polygons: 1\n"},
+        {{"replay", "choose=" + path, "load"}, "\"count\":1,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const CommandRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.inOutput), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.arguments[0] == "replay" ? warning.substr(12) : warning),
+                  std::string::npos)
+            << run.err;
+    }
+    const CommandRun replay = Cli({"replay", "choose=" + path, "load", "next"});
+    const std::vector<std::string> lines = Lines(replay.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find(",\"limit_reached\":true}"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].find("limit_reached"), std::string::npos) << lines[3];
 }
 
 // The real program, from the folder the file lies in: the path field holds the

@@ -413,6 +413,49 @@ TEST_P(ScanTest, ALoadBeforeAnyFileIsChosenReportsTheEmptyPath) {
     EXPECT_FALSE(h.core.NavigationEnabled());
 }
 
+// A load that finds more polygons than the limit enters the first ones, ends
+// as every load ends, then reports the limit; the polygons it entered recall
+// as usual.
+TEST_P(ScanTest, StopsAtThePolygonLimitAndSaysSo) {
+    ModelBuilder model;
+    model.Points6({{100, 0, 0}, {0, 100, 0}}, -4096).Polygon({1, 2}).Polygon({2, 1});
+    model.Points6({{5, 5, 5}}, -4095).Polygon({1}).Polygon({1}).Polygon({1});
+    h.core.SetPolygonLimit(3);
+    Load(model);
+    ASSERT_EQ(h.errors.limits.size(), 1u);
+    EXPECT_EQ(h.errors.limits[0].Message(),
+              "\"" + path + "\": more polygons than the viewer can index; the first 3 are shown");
+    EXPECT_TRUE(h.errors.errors.empty());
+    // The third polygon, the first of the second point list, is the last one.
+    const std::vector<std::string> journal = h.TakeJournal();
+    ASSERT_GE(journal.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(journal.end() - 7, journal.end()),
+              (std::vector<std::string>{"Label2 \" 3\"", "Label3 \" 74\"", "Label7 \" 58\"",
+                                        "Label11 \"Dark Gray\"", "Label13 \" 72\"", "beep x50",
+                                        "navigation on"}));
+    EXPECT_EQ(h.core.Count(), 3);
+    EXPECT_EQ(h.core.Current(), 0);
+
+    h.core.Previous();
+    EXPECT_EQ(h.core.Current(), 3);
+    EXPECT_EQ(h.core.Text(Field::Label3), " 74");
+    h.core.Next();
+    EXPECT_EQ(h.core.Current(), 1);
+
+    // With the usual limit the same file loads whole.
+    h.core.SetPolygonLimit(POLYGON_LIMIT);
+    Load(model);
+    EXPECT_EQ(h.core.Count(), 5);
+    EXPECT_TRUE(h.errors.limits.empty());
+}
+
+TEST(PolygonLimit, FormatsTheCountInGroupsOfThree) {
+    EXPECT_EQ((LimitNotice{"m.mdl", POLYGON_LIMIT}).Message(),
+              "\"m.mdl\": more polygons than the viewer can index; the first 67,108,864 are shown");
+    EXPECT_EQ((LimitNotice{"m.mdl", 1000}).Message(),
+              "\"m.mdl\": more polygons than the viewer can index; the first 1,000 are shown");
+}
+
 INSTANTIATE_TEST_SUITE_P(Walks, ScanTest,
                          ::testing::Values(WalkMethod::Fast, WalkMethod::StepByStep),
                          [](const ::testing::TestParamInfo<WalkMethod>& info) {

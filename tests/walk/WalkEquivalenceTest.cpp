@@ -196,6 +196,64 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
     }
 }
 
+// A load that stops at the polygon limit leaves the same state by either walk:
+// the last point list's color, the vertex slots the records examined up to the
+// stop wrote, the points, and the limit's notice; wherever the stop falls in
+// the file and in the fast walk's stretches.
+TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        ModelBuilder model;
+        for (std::uint8_t byte : Crowded(seed, 3000 + seed * 1709)) {
+            model.Byte(byte);
+        }
+        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
+    }
+    for (const bench::ModelShape shape :
+         {bench::ModelShape::Model, bench::ModelShape::PackedRecords}) {
+        ModelBuilder model;
+        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 5, 48 * 1024)) {
+            model.Byte(byte);
+        }
+        paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
+    }
+    for (const std::string& path : paths) {
+        CoreHarness whole;
+        whole.Load(path);
+        const std::int64_t all = whole.core.Count();
+        if (all < 3) {
+            continue;
+        }
+        for (const std::int64_t limit : {std::int64_t{1}, all / 3, all / 2 + 1, all - 1}) {
+            SCOPED_TRACE(path + ", limit " + std::to_string(limit) + " of " + std::to_string(all));
+            CoreHarness slow;
+            slow.core.SetWalkMethod(WalkMethod::StepByStep);
+            slow.core.SetPolygonLimit(limit);
+            slow.Load(path);
+            ASSERT_EQ(slow.core.Count(), limit);
+            ASSERT_EQ(slow.errors.limits.size(), 1u);
+            for (const FastWalkShape& division : {FastWalkShape{0, 4096}, FastWalkShape{2, 4096}}) {
+                CoreHarness fast;
+                fast.core.SetWalkMethod(WalkMethod::Fast, division);
+                fast.core.SetPolygonLimit(limit);
+                fast.Load(path);
+                ExpectSameState(fast.core, slow.core);
+                ASSERT_EQ(fast.canvas.calls, slow.canvas.calls);
+                ASSERT_EQ(fast.status.writes, slow.status.writes);
+                ASSERT_EQ(fast.errors.limits.size(), 1u);
+                EXPECT_EQ(fast.errors.limits[0].Message(), slow.errors.limits[0].Message());
+            }
+        }
+        // A limit the file does not reach changes nothing.
+        CoreHarness roomy;
+        roomy.core.SetPolygonLimit(all);
+        roomy.Load(path);
+        EXPECT_TRUE(roomy.errors.limits.empty());
+        ExpectSameState(roomy.core, whole.core);
+    }
+}
+
 // In a child process: becomes a user that may start no more threads (root is
 // not held to the limit, so the child becomes nobody first), loads `path` by
 // the fast walk with three search threads asked for, and says by its exit

@@ -163,6 +163,7 @@ ViewerWindow::ViewerWindow(WindowServices services, QWidget* parent)
     beeper_ = std::make_unique<BeepPort>(services_.Beep);
     errors_ = std::make_unique<MessageBoxPort>(this, services_.ShowError);
     core_ = std::make_unique<ViewerCore>(*picture1_, *status_, *beeper_, *errors_);
+    core_->SetPolygonLimit(services_.PolygonLimit);
 
     Connect();
     Run([this] { core_->InitWindow(); });

@@ -35,4 +35,8 @@ void MessageBoxPort::OutOfMemory(const MemoryError& error) {
     show_(parent_, QFile::decodeName(QByteArray::fromStdString(error.Message())));
 }
 
+void MessageBoxPort::LimitReached(const LimitNotice& notice) {
+    show_(parent_, QFile::decodeName(QByteArray::fromStdString(notice.Message())));
+}
+
 }  // namespace quilmo

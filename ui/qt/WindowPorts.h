@@ -5,12 +5,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QString>
 
+#include "model/PolygonScanner.h"
 #include "ui/Ports.h"
 
 class QWidget;
@@ -19,7 +21,8 @@ namespace quilmo {
 
 struct WindowServices {
     std::function<void()> Beep;
-    // Shows a message about a file that cannot be opened, over `parent`.
+    // Shows a message over `parent`: a file that cannot be opened, a load that
+    // ran out of memory or reached the polygon limit.
     std::function<void(QWidget* parent, const QString& message)> ShowError;
     // Ends the viewer at once.
     std::function<void()> Quit;
@@ -32,6 +35,8 @@ struct WindowServices {
     // as much as showing a polygon's fields).
     std::chrono::milliseconds LiveRepaintInterval{50};
     unsigned LiveClockPolygons = 64;
+    // The most polygons a load enters; tests set a small one.
+    std::int64_t PolygonLimit = POLYGON_LIMIT;
 
     // The system beep, a message box, the end of the event loop, the mounted
     // volumes and the working directory.
@@ -55,6 +60,8 @@ class MessageBoxPort : public ErrorReport {
     void CannotOpen(const OpenError& error) override;
     // "out of memory while loading "PATH""
     void OutOfMemory(const MemoryError& error) override;
+    // ""PATH": more polygons than the viewer can index; the first N are shown"
+    void LimitReached(const LimitNotice& notice) override;
 
   private:
     QWidget* parent_;
