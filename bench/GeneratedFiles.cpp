@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -49,13 +50,19 @@ const char* const ENVIRONMENT_HELP =
     "                                      directory, removed at the end)\n";
 
 bool IsHostile(ModelShape shape) {
-    return shape == ModelShape::DenseTags || shape == ModelShape::PackedRecords;
+    return shape == ModelShape::DenseTags || shape == ModelShape::PackedRecords ||
+           shape == ModelShape::Amplified;
 }
 
 std::vector<std::uint64_t> BenchSettings::Sizes(ModelShape shape) const {
     const std::uint64_t largest = IsHostile(shape) ? hostileMaxSize : maxSize;
     std::vector<std::uint64_t> sizes;
-    for (std::uint64_t size : kSizes) {
+    // 20 KB of the amplified shape hold 4 million polygons, 1 MB reaches the
+    // polygon limit.
+    static constexpr std::uint64_t kAmplifiedSizes[] = {20000, 100000, 1000000};
+    for (std::uint64_t size : shape == ModelShape::Amplified
+                                  ? std::span<const std::uint64_t>(kAmplifiedSizes)
+                                  : std::span<const std::uint64_t>(kSizes)) {
         if (size <= largest) {
             sizes.push_back(size);
         }

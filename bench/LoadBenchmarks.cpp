@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "bench/MemoryBenchmarks.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
 
@@ -124,8 +125,9 @@ void StepByStepWalk(benchmark::State& state, const std::string& path, std::uint6
 }
 
 // Generates the file on the benchmark's first run, outside the timed loop.
+// A benchmark timed by hand runs once: its time is that of the program it runs.
 void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, std::uint64_t size,
-              FileBenchmark run) {
+              FileBenchmark run, bool timedByHand = false) {
     const std::string name =
         std::string(kind) + "/" + std::string(ShapeName(shape)) + "/" + FormatSize(size);
     benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(
@@ -138,10 +140,15 @@ void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, st
             }
             run(state, *path, size);
         });
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
-    if (IsHostile(shape) && size > (std::uint64_t{1} << 20)) {
-        // One pass may take long here; the first one is enough.
-        benchmark->MinTime(0.1);
+    benchmark->Unit(benchmark::kMillisecond);
+    if (timedByHand) {
+        benchmark->Iterations(1)->UseManualTime();
+    } else {
+        benchmark->UseRealTime();
+        if (IsHostile(shape) && size > (std::uint64_t{1} << 20)) {
+            // One pass may take long here; the first one is enough.
+            benchmark->MinTime(0.1);
+        }
     }
 }
 
@@ -176,6 +183,10 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
             Register(files, "Memchr", shape, size, MemchrPass);
             Register(files, "Memmem", shape, size, MemmemPass);
             Register(files, "Load", shape, size, LoadWithoutDrawing);
+            Register(files, "ScanMemory", shape, size, ScanMemory, true);
+#ifdef QUILMO_BENCH_IMAGE_CANVAS
+            Register(files, "RenderMemory", shape, size, RenderMemory, true);
+#endif
             if (settings.WalkStepByStep(shape, size)) {
                 Register(files, "FastWalk", shape, size, FastWalk);
                 Register(files, "StepByStepWalk", shape, size, StepByStepWalk);

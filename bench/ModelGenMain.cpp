@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "         dense-tags      a tag every 6 bytes claiming 32767 points\n"
     "         packed-records  search windows full of overlapping valid records\n"
     "         zeros           all zeros\n"
+    "         amplified       1700 tags whose windows all lie over one run of valid\n"
+    "                         records: 4 million polygons in 20 KB\n"
     "  SIZE   bytes, or with a suffix K, M or G (1024, 1024^2, 1024^3): 1M, 64M, 1G\n"
     "  SEED   a number, 1 when left out\n"
     "\n"

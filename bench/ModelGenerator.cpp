@@ -24,12 +24,13 @@ struct ShapeNameEntry {
     std::string_view name;
 };
 
-constexpr std::array<ShapeNameEntry, 5> kShapeNames = {{
+constexpr std::array<ShapeNameEntry, 6> kShapeNames = {{
     {ModelShape::Noise, "noise"},
     {ModelShape::Model, "model"},
     {ModelShape::DenseTags, "dense-tags"},
     {ModelShape::PackedRecords, "packed-records"},
     {ModelShape::Zeros, "zeros"},
+    {ModelShape::Amplified, "amplified"},
 }};
 
 }  // namespace
@@ -155,6 +156,9 @@ void ModelGenerator::NextPiece() {
         case ModelShape::Zeros:
             ZerosPiece();
             break;
+        case ModelShape::Amplified:
+            AmplifiedPiece();
+            break;
     }
 }
 
@@ -268,6 +272,19 @@ void ModelGenerator::PackedRecordsPiece() {
         2 * random_.Between((kSearchWindow - 1000) / 2, (kSearchWindow + 100) / 2);
     PutInt32(sixByte ? kPoints6Tag : kPoints12Tag);
     for (std::int64_t i = 4; i < length; i += 2) {
+        PutInt16(42);
+    }
+}
+
+void ModelGenerator::AmplifiedPiece() {
+    // Tag i of n claims n - 1 - i points of 6 bytes: its window starts right
+    // after the last tag, where the run begins.
+    constexpr int kTags = 1700;
+    for (int i = 0; i < kTags; ++i) {
+        PutInt32(kPoints6Tag);
+        PutInt16(kTags - 1 - i);
+    }
+    for (std::int64_t i = 0; i < kSearchWindow; i += 2) {
         PutInt16(42);
     }
 }

@@ -41,14 +41,18 @@ enum class ModelShape {
     PackedRecords,
     // All zeros.
     Zeros,
+    // Groups of 1700 tags 6 bytes apart, whose point counts carry every
+    // window past the tags after it onto one run of "2A 00" as long as a
+    // window: some 4.2 million polygons from 20 KB.
+    Amplified,
 };
 
-inline constexpr std::array<ModelShape, 5> ALL_SHAPES = {
+inline constexpr std::array<ModelShape, 6> ALL_SHAPES = {
     ModelShape::Noise,         ModelShape::Model, ModelShape::DenseTags,
-    ModelShape::PackedRecords, ModelShape::Zeros,
+    ModelShape::PackedRecords, ModelShape::Zeros, ModelShape::Amplified,
 };
 
-// "noise", "model", "dense-tags", "packed-records", "zeros".
+// "noise", "model", "dense-tags", "packed-records", "zeros", "amplified".
 std::string_view ShapeName(ModelShape shape);
 std::optional<ModelShape> ParseShape(std::string_view name);
 
@@ -90,6 +94,7 @@ class ModelGenerator {
     void DenseTagsPiece();
     void PackedRecordsPiece();
     void ZerosPiece();
+    void AmplifiedPiece();
 
     void PutInt16(std::int64_t value);
     void PutInt32(std::uint32_t value);

@@ -91,7 +91,9 @@ void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int6
             const std::int64_t end = WindowEnd(data, length, o, first, last, [&] {
                 return FindPointTag(data, length, first, last + 1);
             });
-            for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
+            const std::int64_t begin =
+                &list == &finds.Lists.front() && finds.StartAt >= 0 ? finds.StartAt : first;
+            for (std::int64_t p = FindPolygonMarker(data, length, begin, end); p < end;
                  p = FindPolygonMarker(data, length, p + 1, end)) {
                 ReadVertexList(reader, p, true, vertices);
                 if (o == listOffset && p == stop) {
@@ -117,14 +119,19 @@ void StretchFinds::Clear() {
     Touched = 0;
     LastColor = ColorState{};
     LastColorAddress = -1;
+    StartAt = -1;
+    Resume = {};
 }
 
 void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
-                   StretchFinds& finds) {
+                   StretchFinds& finds, SearchResume resume) {
     finds.Clear();
     const std::int64_t length = reader.Length();
     const std::uint8_t* data = reader.Bytes().data();
-    TagQueue tags(data, length, from);
+    TagQueue tags(data, length, resume.List >= 0 ? resume.List : from);
+    if (resume.List >= 0) {
+        finds.StartAt = resume.At;
+    }
     PointTables noPoints;  // the search reads the counts and the color, no points
     VertexList candidates;
     for (std::int64_t o = tags.Take(to); o >= 0; o = tags.Take(to)) {
@@ -142,7 +149,8 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
         }
         const std::int64_t end =
             WindowEnd(data, length, o, first, last, [&] { return tags.FirstFrom(first, last); });
-        for (std::int64_t p = FindPolygonMarker(data, length, first, end); p < end;
+        const std::int64_t begin = o == resume.List ? std::max(first, resume.At) : first;
+        for (std::int64_t p = FindPolygonMarker(data, length, begin, end); p < end;
              p = FindPolygonMarker(data, length, p + 1, end)) {
             const VertexListRead read = ReadVertexList(reader, p, true, candidates);
             finds.Touched = std::max<int>(finds.Touched, read.IndicesRead);
@@ -154,6 +162,13 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
             finds.Indices.insert(finds.Indices.end(), candidates.All().begin() + 1,
                                  candidates.All().begin() + 1 + read.VertexCount);
             ++list.Records;
+            if (finds.Records.size() >= MAX_STRETCH_RECORDS) {
+                finds.Resume = SearchResume{o, p + 1};
+                break;
+            }
+        }
+        if (finds.Resume.List >= 0) {
+            break;
         }
     }
     for (int k = 1; k <= finds.Touched; ++k) {
@@ -201,6 +216,19 @@ void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds) const {
 }
 
 const StretchFinds* StretchSearch::Next() {
+    if (last_ != nullptr && last_->Resume.List >= 0) {
+        const SearchResume resume = last_->Resume;
+        SearchStretch(reader_, 0, std::min((lastStretch_ + 1) * stretchBytes_, reader_.Length()),
+                      rest_, resume);
+        last_ = &rest_;
+        return last_;
+    }
+    last_ = NextStretch();
+    lastStretch_ = taken_ - 1;
+    return last_;
+}
+
+const StretchFinds* StretchSearch::NextStretch() {
     const std::int64_t stretch = taken_;
     if (stretch >= stretches_) {
         return nullptr;

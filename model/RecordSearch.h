@@ -49,7 +49,20 @@ struct FastWalkShape {
     static int DefaultSearchThreads();
 };
 
-// What the search of one stretch found, in file order.
+// Where the search of a stretch goes on: in the window of the point list at
+// `List`, from offset `At`. List -1: the stretch is searched to its end.
+struct SearchResume {
+    std::int64_t List = -1;
+    std::int64_t At = 0;
+};
+
+// The records one search holds at most. A file can put millions of records
+// in one stretch (runs of valid records under many overlapping windows), so
+// the search of such a stretch stops after a record and goes on from there in
+// another, and the memory of a load stays the same whatever the file.
+inline constexpr std::size_t MAX_STRETCH_RECORDS = 16384;
+
+// What the search of one stretch (or of a part of it) found, in file order.
 struct StretchFinds {
     struct PointList {
         std::int64_t Offset = 0;  // its tag
@@ -74,6 +87,11 @@ struct StretchFinds {
     // left: the vertex list as this stretch leaves it.
     int Touched = 0;
     std::array<std::int16_t, MAX_POLY_VERTICES + 1> LastWritten{};
+    // Where the first point list's search began, when it went on from an
+    // earlier search (-1: at its window's start).
+    std::int64_t StartAt = -1;
+    // Where the search goes on, when it stopped at MAX_STRETCH_RECORDS.
+    SearchResume Resume;
 
     void Clear();
 };
@@ -81,8 +99,9 @@ struct StretchFinds {
 // Searches the tags that stand in [from, to): each one's point list is read
 // for its counts and color (no points), and its search window up to the next
 // tag or SCAN_WINDOW bytes, which may run past `to`, is searched for records.
+// With `resume`, the search goes on from there instead of from `from`.
 void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
-                   StretchFinds& finds);
+                   StretchFinds& finds, SearchResume resume = {});
 
 // The vertex slots as the step-by-step walk leaves them when it stops right
 // after checking the record at `stop` in the window of the point list at
@@ -113,7 +132,14 @@ class StretchSearch {
     };
 
     void Search(std::int64_t stretch, StretchFinds& finds) const;
+    const StretchFinds* NextStretch();
     void Work();
+
+    // The rest of a stretch whose search stopped, searched on the walk's
+    // thread, a part at a time.
+    StretchFinds rest_;
+    const StretchFinds* last_ = nullptr;  // what Next gave last
+    std::int64_t lastStretch_ = -1;
 
     const ModelReader& reader_;
     std::int64_t stretchBytes_;

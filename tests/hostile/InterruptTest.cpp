@@ -1,9 +1,9 @@
 // Runs of export and render that are ended early: by SIGINT, SIGTERM, SIGHUP
 // or SIGXFSZ sent in the middle, by the file-size limit, or by running out of
-// address space. Each ends with an exit status of its own (128 + the signal,
-// or 1 with "out of memory while" for memory), leaves no temporary file, and
-// leaves OUT as it was: an old OUT keeps its bytes, a missing one stays
-// missing.
+// memory. Each ends with an exit status of its own (128 + the signal, or 1
+// with "out of memory while" for memory), leaves no temporary file, and leaves
+// OUT as it was: an old OUT keeps its bytes, a missing one stays missing. And
+// a load of a million polygons fits in a limit a few times a small load's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -64,6 +64,14 @@ class LongRun {
     // Millions of polygons in a few MiB.
     static fs::path Packed() {
         return Made("packed.mdl", bench::ModelShape::PackedRecords, std::uint64_t{16} << 20);
+    }
+    // A million polygons.
+    static fs::path Million() {
+        return Made("million.mdl", bench::ModelShape::PackedRecords, std::uint64_t{2} << 20);
+    }
+    // 20 million polygons in 100 KB.
+    static fs::path Amplified() {
+        return Made("amplified.mdl", bench::ModelShape::Amplified, 100000);
     }
     static void Remove() {
         delete inputs_;
@@ -174,75 +182,83 @@ TEST(FileSizeLimit, EndsTheExportWith128PlusSigxfsz) {
     }
 }
 
-// Under a limit on address space that leaves quilmo-cli room to start and to
-// load a small file, but not to hold millions of polygons. The file-size limit
-// only keeps a run that never runs out of memory from filling the disk.
-constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+// Limits on the memory a process may write to, which leave out the model file
+// it maps. A small load fits in the tight one, 20 million polygons do not; any
+// load fits in the roomy one. The file-size limit only keeps a run that never
+// runs out of memory from filling the disk.
+constexpr rlim_t kTightData = rlim_t{24} << 20;
+constexpr rlim_t kRoomyData = rlim_t{64} << 20;
 constexpr rlim_t kFileSizeGuard = rlim_t{512} << 20;
 
-struct Starved {
-    const char* name;
-    bool exportRun;  // else scan --list
-    bool outExists;
-};
+ChildOptions Limited(std::vector<std::string> arguments, const fs::path& workDir, rlim_t data) {
+    ChildOptions options{std::move(arguments), workDir};
+    options.limits = {{RLIMIT_DATA, data}, {RLIMIT_FSIZE, kFileSizeGuard}};
+    return options;
+}
 
-const Starved kStarved[] = {
-    {"Export", true, true},
-    {"ExportNoOut", true, false},
-    {"ScanList", false, false},
-};
-
-class OutOfMemory : public ::testing::TestWithParam<Starved> {
+class MemoryLimit : public ::testing::Test {
   protected:
     static void TearDownTestSuite() { LongRun::Remove(); }
     void SetUp() override {
 #ifdef QUILMO_TEST_SANITIZED
-        GTEST_SKIP() << "built with a sanitizer, which needs more address space than any "
-                        "limit that makes a load run out of memory";
+        GTEST_SKIP() << "built with a sanitizer, whose own memory no such limit leaves room for";
 #endif
-    }
-    static ChildOptions Limited(std::vector<std::string> arguments, const fs::path& workDir) {
-        ChildOptions options{std::move(arguments), workDir};
-        options.limits = {{RLIMIT_AS, kAddressSpace}, {RLIMIT_FSIZE, kFileSizeGuard}};
-        return options;
     }
 };
 
-TEST_P(OutOfMemory, IsAnErrorWithExit1) {
-    const Starved& row = GetParam();
-    const std::string packed = LongRun::Packed().string();
+// Where an allocation fails, the command says so, removes its temporary file
+// and exits 1.
+TEST_F(MemoryLimit, RunningOutIsAnErrorWithExit1) {
+    const std::string amplified = LongRun::Amplified().string();
     TempDir inputs;
     ModelBuilder triangle;
     triangle.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
     const std::string small = inputs.Write("small.mdl", triangle);
-    const Output out("result.obj", row.outExists);
     {
-        const ChildEnd start = RunChild(Limited({"scan", small}, out.dir.Path()));
+        const ChildEnd start = RunChild(Limited({"scan", small}, inputs.Path(), kTightData));
         ASSERT_TRUE(start.ExitedWith(0))
-            << "quilmo-cli cannot load even a small file within " << (kAddressSpace >> 20)
-            << " MiB of address space (" << start.Describe() << "); the limit needs raising\n"
+            << "quilmo-cli cannot load even a small file within " << (kTightData >> 20) << " MiB ("
+            << start.Describe() << "); the limit needs raising\n"
             << start.err;
     }
-    const FolderState before = StateOf(out.dir.Path());
-
-    const ChildEnd end = RunChild(
-        Limited(row.exportRun ? std::vector<std::string>{"export", packed, "-o", out.path.string()}
-                              : std::vector<std::string>{"scan", "--list", packed},
-                out.dir.Path()));
-
-    EXPECT_TRUE(end.ExitedWith(1))
-        << end.Describe()
-        << (end.ExitedWith(0) || end.ExitedWith(128 + SIGXFSZ) || end.KilledBy(SIGXFSZ)
-                ? "; the run never ran out of memory: the limit needs lowering"
-                : "")
-        << "\n"
-        << end.err.substr(0, 2000);
-    EXPECT_THAT(end.err, HasSubstr("quilmo-cli: out of memory while"));
-    ExpectOnlyWritten(before, StateOf(out.dir.Path()));
+    const struct {
+        const char* name;
+        bool exportRun;
+        bool outExists;
+    } rows[] = {
+        {"export", true, true}, {"export, no OUT", true, false}, {"scan --list", false, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Output out("result.obj", row.outExists);
+        const FolderState before = StateOf(out.dir.Path());
+        const ChildEnd end = RunChild(Limited(
+            row.exportRun ? std::vector<std::string>{"export", amplified, "-o", out.path.string()}
+                          : std::vector<std::string>{"scan", "--list", amplified},
+            out.dir.Path(), kTightData));
+        EXPECT_TRUE(end.ExitedWith(1)) << end.Describe() << "\n" << end.err.substr(0, 2000);
+        EXPECT_THAT(end.err, HasSubstr("quilmo-cli: out of memory while loading \"" + amplified));
+        ExpectOnlyWritten(before, StateOf(out.dir.Path()));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory, ::testing::ValuesIn(kStarved),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A load of a million polygons keeps no memory for each polygon it prints.
+TEST_F(MemoryLimit, AMillionPolygonsListAndReplayWithinIt) {
+    const std::string million = LongRun::Million().string();
+    TempDir work;
+    const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(nothing, 0);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"scan", "--list", million},
+          std::vector<std::string>{"replay", "choose=" + million, "load", "next"}}) {
+        SCOPED_TRACE(arguments[0]);
+        ChildOptions options = Limited(arguments, work.Path(), kRoomyData);
+        options.out = ChildOut::Given;
+        options.outFd = nothing;
+        const ChildEnd end = RunChild(options);
+        EXPECT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err.substr(0, 2000);
+    }
+    ::close(nothing);
+}
 
 }  // namespace
 }  // namespace quilmo::test

@@ -121,7 +121,10 @@ TEST(PolygonIndex, HoldsWhatLoadsOfEveryShapeFoundCompactly) {
         SCOPED_TRACE(std::string(bench::ShapeName(shape)));
         TempDir dir;
         const std::string path = (dir.Path() / "shape.mdl").string();
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 3, 2 << 20));
+        // Two groups of the amplified shape hold 8 million polygons; the first
+        // million show its packing.
+        const bool amplified = shape == bench::ModelShape::Amplified;
+        ASSERT_FALSE(bench::WriteModelFile(path, shape, 3, amplified ? 40000 : 2 << 20));
         // The ports of quilmo-cli: nothing logged per polygon.
         cli::BlankCanvas canvas;
         cli::QuietStatus status;
@@ -129,18 +132,21 @@ TEST(PolygonIndex, HoldsWhatLoadsOfEveryShapeFoundCompactly) {
         cli::KeptErrors errors;
         ViewerCore core(canvas, status, beeper, errors);
         core.InitWindow();
+        core.SetPolygonLimit(amplified ? 1000000 : POLYGON_LIMIT);
         KeptEntries kept;
         core.SetPolygonListener(&kept);
         core.ChooseFile(path);
         core.Scan();
         ASSERT_FALSE(errors.last);
+        EXPECT_EQ(errors.limit.has_value(), amplified);
         const PolygonIndex& index = core.Index();
         ASSERT_EQ(index.Entries(), static_cast<std::int64_t>(kept.entries.size()));
         EXPECT_EQ(ReadBack(index), kept.entries);
         if (kept.entries.size() > 10000) {
             const double perEntry =
                 static_cast<double>(index.BytesHeld()) / static_cast<double>(kept.entries.size());
-            EXPECT_LE(perEntry, shape == bench::ModelShape::PackedRecords ? 4.0 : 16.0);
+            EXPECT_LE(perEntry,
+                      amplified || shape == bench::ModelShape::PackedRecords ? 4.0 : 16.0);
         }
     }
 }

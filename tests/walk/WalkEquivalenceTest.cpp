@@ -122,6 +122,9 @@ TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
 TEST(WalkEquivalence, GeneratedShapesGiveTheSameReplay) {
     TempDir dir;
     for (const bench::ModelShape shape : bench::ALL_SHAPES) {
+        if (shape == bench::ModelShape::Amplified) {
+            continue;  // millions of polygons in a few KiB: compared at the limit below
+        }
         const std::size_t size = shape == bench::ModelShape::DenseTags       ? 3000
                                  : shape == bench::ModelShape::PackedRecords ? 48 * 1024
                                                                              : 256 * 1024;
@@ -211,9 +214,11 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
         paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
     }
     for (const bench::ModelShape shape :
-         {bench::ModelShape::Model, bench::ModelShape::PackedRecords}) {
+         {bench::ModelShape::Model, bench::ModelShape::PackedRecords,
+          bench::ModelShape::Amplified}) {
         ModelBuilder model;
-        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 5, 48 * 1024)) {
+        const std::size_t size = shape == bench::ModelShape::Amplified ? 10240 : 48 * 1024;
+        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 5, size)) {
             model.Byte(byte);
         }
         paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
