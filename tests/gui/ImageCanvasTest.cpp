@@ -346,6 +346,58 @@ std::string Differences(const QImage& a, const QImage& b) {
     return text.str();
 }
 
+// Outlines with lines of zero length, and the outline drawn last drawn again,
+// are passed over where they would set no pixel: the picture stays that of
+// every line drawn one by one, also after an erase, another color, another
+// outline or a single line in between.
+TEST(ImageCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
+    const std::vector<CanvasPoint> dot = {AtPixel(5.1, 5.2), AtPixel(5.7, 5.9), AtPixel(5.3, 5.0)};
+    const std::vector<CanvasPoint> repeats = {AtPixel(1, 1),  AtPixel(1.4, 1.2), AtPixel(20, 3),
+                                              AtPixel(20, 3), AtPixel(9, 30),    AtPixel(1.2, 1.9)};
+    const std::vector<CanvasPoint> other = {AtPixel(2, 30), AtPixel(35, 2)};
+    const struct {
+        const std::vector<CanvasPoint>* points;  // null: an erase
+        OutlineColor color;
+    } script[] = {
+        {&dot, SCAN_COLOR},     {&dot, SCAN_COLOR},     {&repeats, SCAN_COLOR},
+        {&repeats, SCAN_COLOR}, {&other, NEXT_COLOR},   {&repeats, SCAN_COLOR},
+        {&repeats, NEXT_COLOR}, {&repeats, SCAN_COLOR}, {nullptr, {}},
+        {&repeats, SCAN_COLOR}, {&repeats, SCAN_COLOR}, {&dot, PREV_COLOR},
+    };
+    for (const int threads : {0, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " drawing threads");
+        ImageCanvas together(QSize(40, 40), WHITE, threads), apart(QSize(40, 40), WHITE, 0);
+        for (const auto& step : script) {
+            if (step.points == nullptr) {
+                together.Erase();
+                apart.Erase();
+            } else {
+                together.ClosedOutline(*step.points, step.color);
+                const std::vector<CanvasPoint>& points = *step.points;
+                apart.SetPen(points.front());
+                for (std::size_t k = 1; k < points.size(); ++k) {
+                    apart.LineTo(points[k], step.color);
+                }
+                apart.LineTo(points.front(), step.color);
+            }
+            ASSERT_EQ(together.Image(), apart.Image())
+                << Differences(together.Image(), apart.Image());
+            EXPECT_EQ(together.Pen(), apart.Pen());
+        }
+        // A line over the outline, then the outline again: drawn again.
+        Line(together, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
+        Line(apart, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
+        together.ClosedOutline(repeats, SCAN_COLOR);
+        together.ClosedOutline(repeats, SCAN_COLOR);
+        apart.SetPen(repeats.front());
+        for (std::size_t k = 1; k < repeats.size(); ++k) {
+            apart.LineTo(repeats[k], SCAN_COLOR);
+        }
+        apart.LineTo(repeats.front(), SCAN_COLOR);
+        EXPECT_EQ(together.Image(), apart.Image()) << Differences(together.Image(), apart.Image());
+    }
+}
+
 // The same calls, drawn by threads each in a band of rows and drawn on the
 // calling thread at once, give the same picture pixel for pixel whenever it is
 // looked at: later lines over earlier ones whatever their colors, erases in

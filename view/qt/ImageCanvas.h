@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -60,7 +61,10 @@ class ImageCanvas : public Canvas {
     void LineTo(CanvasPoint point, OutlineColor color) override;
     // Everything drawn so far is replaced by the background.
     void Erase() override;
-    // The same pixels as the single calls, without a call per line.
+    // The same pixels as the single calls, without a call per line. What
+    // would set no pixel costs nothing: a line of zero length (its pixel ends
+    // the line before it), and the outline drawn last drawn again in its color
+    // with nothing drawn since.
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
     // The picture with every line drawn so far; waits for the drawing threads
@@ -80,6 +84,16 @@ class ImageCanvas : public Canvas {
     // color may go on from it; only with drawing threads.
     bool penEndsRun_ = false;
     std::unique_ptr<Pipeline> pipeline_;  // null when this thread draws
+
+    // The outline drawn last, as the pixels of its points (x, y, ...), while
+    // nothing else has been drawn or erased since.
+    std::vector<CanvasPoint> lastPoints_;
+    std::vector<std::int32_t> lastPixels_;
+    QRgb lastRgb_ = 0;
+    bool lastStands_ = false;
+    // The outline being drawn, its points on pixels of their own.
+    std::vector<CanvasPoint> kept_;
+    std::vector<std::int32_t> keptPixels_;
 };
 
 }  // namespace quilmo
