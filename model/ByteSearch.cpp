@@ -89,12 +89,11 @@ __attribute__((target("avx2"))) std::int64_t TagBlockAvx2(const std::uint8_t* da
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 1));
         const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 2));
         const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o + 3));
-        const __m256i first = _mm256_or_si256(_mm256_cmpeq_epi8(b0, kTag6),
-                                              _mm256_cmpeq_epi8(b0, kTag12));
-        const __m256i rest =
-            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(b1, kZero),
-                                              _mm256_cmpeq_epi8(b3, kZero)),
-                             _mm256_cmpeq_epi8(b2, kOne));
+        const __m256i first =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, kTag6), _mm256_cmpeq_epi8(b0, kTag12));
+        const __m256i rest = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(b1, kZero), _mm256_cmpeq_epi8(b3, kZero)),
+            _mm256_cmpeq_epi8(b2, kOne));
         const std::uint32_t mask =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(first, rest)));
         if (mask != 0) {

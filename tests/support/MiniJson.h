@@ -18,7 +18,7 @@ struct JsonValue {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<JsonValue> items;                            // Array
+    std::vector<JsonValue> items;  // Array
     // Object members in order: names[i] names values[i]. Two vectors rather
     // than pairs, since a pair may not hold the incomplete JsonValue.
     std::vector<std::string> names;
