@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
-#include "cli/OutputFile.h"
+#include "OutputFile.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {

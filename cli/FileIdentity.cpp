@@ -1,4 +1,4 @@
-#include "cli/FileIdentity.h"
+#include "FileIdentity.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

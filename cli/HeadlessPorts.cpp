@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "cli/Commands.h"
-#include "cli/FileIdentity.h"
+#include "FileIdentity.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {

@@ -1,4 +1,4 @@
-#include "cli/InterruptCleanup.h"
+#include "InterruptCleanup.h"
 
 #include <fcntl.h>
 #include <unistd.h>

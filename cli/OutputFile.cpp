@@ -1,4 +1,4 @@
-#include "cli/OutputFile.h"
+#include "OutputFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "cli/FileIdentity.h"
-#include "cli/InterruptCleanup.h"
+#include "FileIdentity.h"
+#include "InterruptCleanup.h"
 
 namespace quilmo::cli {
 

@@ -9,7 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
-#include "cli/OutputFile.h"
+#include "OutputFile.h"
 #include "ui/ViewerCore.h"
 #include "view/Projector.h"
 #include "view/qt/ImageCanvas.h"

@@ -8,7 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/FdStream.h"
-#include "cli/InterruptCleanup.h"
+#include "InterruptCleanup.h"
 
 namespace {
 

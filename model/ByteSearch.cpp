@@ -1,4 +1,4 @@
-#include "model/ByteSearch.h"
+#include "ByteSearch.h"
 
 #include <algorithm>
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RecordSearch.h"
+
 #include "view/OutlineDrawer.h"
 
 namespace quilmo {

@@ -10,7 +10,7 @@
 #include "model/ModelReader.h"
 #include "model/PointRecords.h"
 #include "model/PolygonIndex.h"
-#include "model/RecordSearch.h"
+#include "model/WalkShape.h"
 #include "view/Canvas.h"
 #include "view/ViewSettings.h"
 

@@ -1,11 +1,11 @@
-#include "model/RecordSearch.h"
+#include "RecordSearch.h"
 
 #include <algorithm>
 #include <deque>
 #include <new>
 #include <system_error>
 
-#include "model/ByteSearch.h"
+#include "ByteSearch.h"
 
 namespace quilmo {
 

@@ -17,6 +17,7 @@
 
 #include "model/ModelReader.h"
 #include "model/PointRecords.h"
+#include "model/WalkShape.h"
 
 namespace quilmo {
 
@@ -34,20 +35,6 @@ inline std::int64_t SearchStart(std::int64_t o, int stride, std::int16_t pointCo
 inline std::int64_t SearchEnd(std::int64_t o, std::int64_t length) {
     return std::min<std::int64_t>(o + SCAN_WINDOW, length - 1);
 }
-
-// How the fast walk divides its search.
-struct FastWalkShape {
-    // Threads that search ahead of the walk; 0: the walk's own thread searches
-    // each stretch just before it walks it.
-    int SearchThreads = DefaultSearchThreads();
-    // The bytes of tag offsets in one stretch; 0: as suits the file, from
-    // 64 KiB up to 1 MiB, so that a small file too keeps the threads busy.
-    std::int64_t StretchBytes = 0;
-
-    // A few threads when the machine has cores to spare: the walk itself is
-    // the slower half, so more would only wait.
-    static int DefaultSearchThreads();
-};
 
 // Where the search of a stretch goes on: in the window of the point list at
 // `List`, from offset `At`. List -1: the stretch is searched to its end.
