@@ -2,9 +2,9 @@
 // that the geometry can be taken into other tools.
 #include <ostream>
 
+#include "OutputFile.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
-#include "OutputFile.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {

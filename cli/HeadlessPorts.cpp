@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "cli/Commands.h"
 #include "FileIdentity.h"
+#include "cli/Commands.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {

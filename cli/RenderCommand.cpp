@@ -7,9 +7,9 @@
 #include <charconv>
 #include <ostream>
 
+#include "OutputFile.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
-#include "OutputFile.h"
 #include "ui/ViewerCore.h"
 #include "view/Projector.h"
 #include "view/qt/ImageCanvas.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "InterruptCleanup.h"
 #include "cli/Commands.h"
 #include "cli/FdStream.h"
-#include "InterruptCleanup.h"
 
 namespace {
 
