@@ -80,10 +80,12 @@ void PolygonIndex::Seal() {
     Block block;
     block.firstList = filling_[0].PointListOffset;
     block.bitAt = bitCount_;
-    block.leastGap = filling_[0].PolygonOffset - filling_[0].PointListOffset;
+    // The distance taken modulo 2^64, so that no offsets overflow it; for
+    // those of a file it is the plain signed difference.
+    block.leastGap = Signed(Gap(filling_[0]));
     std::uint64_t mostList = 0, mostGap = 0;
     for (const PolygonEntry& entry : filling_) {
-        block.leastGap = std::min(block.leastGap, entry.PolygonOffset - entry.PointListOffset);
+        block.leastGap = std::min(block.leastGap, Signed(Gap(entry)));
     }
     // Differences taken without sign, so that any offsets at all come back.
     for (const PolygonEntry& entry : filling_) {
