@@ -217,14 +217,21 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
          {bench::ModelShape::Model, bench::ModelShape::PackedRecords,
           bench::ModelShape::Amplified}) {
         ModelBuilder model;
-        const std::size_t size = shape == bench::ModelShape::Amplified ? 10240 : 48 * 1024;
+        const std::size_t size = shape == bench::ModelShape::Amplified ? 10220 : 48 * 1024;
         for (std::uint8_t byte : bench::GenerateModelBytes(shape, 5, size)) {
             model.Byte(byte);
         }
         paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
     }
+    // The calls are compared, not the journal of them.
+    const auto unjournaled = [](CoreHarness& h) {
+        h.canvas.journal = nullptr;
+        h.status.journal = nullptr;
+        h.beeper.journal = nullptr;
+    };
     for (const std::string& path : paths) {
         CoreHarness whole;
+        unjournaled(whole);
         whole.Load(path);
         const std::int64_t all = whole.core.Count();
         if (all < 3) {
@@ -233,6 +240,7 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
         for (const std::int64_t limit : {std::int64_t{1}, all / 3, all / 2 + 1, all - 1}) {
             SCOPED_TRACE(path + ", limit " + std::to_string(limit) + " of " + std::to_string(all));
             CoreHarness slow;
+            unjournaled(slow);
             slow.core.SetWalkMethod(WalkMethod::StepByStep);
             slow.core.SetPolygonLimit(limit);
             slow.Load(path);
@@ -240,6 +248,7 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
             ASSERT_EQ(slow.errors.limits.size(), 1u);
             for (const FastWalkShape& division : {FastWalkShape{0, 4096}, FastWalkShape{2, 4096}}) {
                 CoreHarness fast;
+                unjournaled(fast);
                 fast.core.SetWalkMethod(WalkMethod::Fast, division);
                 fast.core.SetPolygonLimit(limit);
                 fast.Load(path);
@@ -252,6 +261,7 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
         }
         // A limit the file does not reach changes nothing.
         CoreHarness roomy;
+        unjournaled(roomy);
         roomy.core.SetPolygonLimit(all);
         roomy.Load(path);
         EXPECT_TRUE(roomy.errors.limits.empty());
