@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
+#include "view/OutlineDrawer.h"
 
 namespace quilmo::cli {
 
@@ -51,8 +52,7 @@ class ObjWriter : public PolygonListener {
         const PointTables& tables = *polygon.Tables;
         for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
             const std::int16_t index = (*polygon.Vertices)[static_cast<std::size_t>(k)];
-            const std::size_t slot =
-                (index >= 0 && static_cast<std::size_t>(index) < tables.Slots()) ? index : 0;
+            const std::size_t slot = PointSlot(index, tables.Slots());
             out_ << "v " << tables.RawX(slot) << ' ' << tables.RawY(slot) << ' '
                  << tables.RawZ(slot) << '\n';
         }

@@ -102,9 +102,9 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     }
 
     // Numbers carry their own leading blank; names get one.
-    const auto field = [&](const char* caption, Field which) {
+    const auto field = [&](Field which) {
         const std::string& text = core.Text(which);
-        out << caption << (text.empty() || text[0] == ' ' ? "" : " ") << text << '\n';
+        out << FieldCaption(which) << (text.empty() || text[0] == ' ' ? "" : " ") << text << '\n';
     };
     if (list) {
         lister.Start();  // a file without polygons lists none
@@ -113,11 +113,10 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         out << core.Text(Field::Label1) << '\n';
     }
     out << "Polygons found: " << core.Count() << '\n';
-    field("No. Poly =", Field::Label2);
-    field("Addr. Poly =", Field::Label3);
-    field("Addr. Pts. =", Field::Label7);
-    field("Color =", Field::Label11);
-    field("Color Addr. =", Field::Label13);
+    for (const Field which :
+         {Field::Label2, Field::Label3, Field::Label7, Field::Label11, Field::Label13}) {
+        field(which);
+    }
     return EXIT_OK;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/ModelFormat.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUILMO_X86 1
@@ -17,13 +19,13 @@ std::uint8_t ByteAt(const std::uint8_t* data, std::int64_t length, std::int64_t 
 
 bool TagAt(const std::uint8_t* data, std::int64_t length, std::int64_t o) {
     const std::uint8_t first = ByteAt(data, length, o);
-    return (first == 0x1A || first == 0x29) && ByteAt(data, length, o + 1) == 0 &&
-           ByteAt(data, length, o + 2) == 1 && ByteAt(data, length, o + 3) == 0;
+    return IsTagFirstByte(first) && ByteAt(data, length, o + 1) == TAG_REST[0] &&
+           ByteAt(data, length, o + 2) == TAG_REST[1] && ByteAt(data, length, o + 3) == TAG_REST[2];
 }
 
 bool MarkerAt(const std::uint8_t* data, std::int64_t length, std::int64_t p) {
     const std::uint8_t low = ByteAt(data, length, p);
-    return (low == 0x2A || low == 0x3E) && ByteAt(data, length, p + 1) == 0;
+    return IsMarkerLowByte(low) && ByteAt(data, length, p + 1) == 0;
 }
 
 // Offsets whose whole pattern lies inside the data are searched in blocks; the
@@ -53,8 +55,8 @@ std::int64_t Search(const std::uint8_t* data, std::int64_t length, std::int64_t 
 // first match in [o, end), or end; every pattern byte lies inside the data.
 std::int64_t TagBlockScalar(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
     for (; o < end; ++o) {
-        if ((data[o] == 0x1A || data[o] == 0x29) && data[o + 1] == 0 && data[o + 2] == 1 &&
-            data[o + 3] == 0) {
+        if (IsTagFirstByte(data[o]) && data[o + 1] == TAG_REST[0] && data[o + 2] == TAG_REST[1] &&
+            data[o + 3] == TAG_REST[2]) {
             return o;
         }
     }
@@ -63,7 +65,7 @@ std::int64_t TagBlockScalar(const std::uint8_t* data, std::int64_t o, std::int64
 
 std::int64_t MarkerBlockScalar(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
     for (; o < end; ++o) {
-        if ((data[o] == 0x2A || data[o] == 0x3E) && data[o + 1] == 0) {
+        if (IsMarkerLowByte(data[o]) && data[o + 1] == 0) {
             return o;
         }
     }
@@ -79,8 +81,8 @@ std::int64_t FirstBit(std::uint32_t mask) {
 
 __attribute__((target("avx2"))) std::int64_t TagBlockAvx2(const std::uint8_t* data, std::int64_t o,
                                                           std::int64_t end) {
-    const __m256i kTag6 = _mm256_set1_epi8(0x1A);
-    const __m256i kTag12 = _mm256_set1_epi8(0x29);
+    const __m256i kTag6 = _mm256_set1_epi8(POINTS6_TAG_FIRST);
+    const __m256i kTag12 = _mm256_set1_epi8(POINTS12_TAG_FIRST);
     const __m256i kZero = _mm256_setzero_si256();
     const __m256i kOne = _mm256_set1_epi8(1);
     // Each block tests 32 offsets and reads 35 bytes.
@@ -105,8 +107,8 @@ __attribute__((target("avx2"))) std::int64_t TagBlockAvx2(const std::uint8_t* da
 
 __attribute__((target("avx2"))) std::int64_t MarkerBlockAvx2(const std::uint8_t* data,
                                                              std::int64_t o, std::int64_t end) {
-    const __m256i kMarker42 = _mm256_set1_epi8(0x2A);
-    const __m256i kMarker62 = _mm256_set1_epi8(0x3E);
+    const __m256i kMarker42 = _mm256_set1_epi8(MARKER_42);
+    const __m256i kMarker62 = _mm256_set1_epi8(MARKER_62);
     const __m256i kZero = _mm256_setzero_si256();
     for (; o + 32 <= end; o += 32) {
         const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + o));
@@ -123,8 +125,8 @@ __attribute__((target("avx2"))) std::int64_t MarkerBlockAvx2(const std::uint8_t*
 }
 
 std::int64_t TagBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
-    const __m128i kTag6 = _mm_set1_epi8(0x1A);
-    const __m128i kTag12 = _mm_set1_epi8(0x29);
+    const __m128i kTag6 = _mm_set1_epi8(POINTS6_TAG_FIRST);
+    const __m128i kTag12 = _mm_set1_epi8(POINTS12_TAG_FIRST);
     const __m128i kZero = _mm_setzero_si128();
     const __m128i kOne = _mm_set1_epi8(1);
     for (; o + 16 <= end; o += 16) {
@@ -148,8 +150,8 @@ std::int64_t TagBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t
 }
 
 std::int64_t MarkerBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
-    const __m128i kMarker42 = _mm_set1_epi8(0x2A);
-    const __m128i kMarker62 = _mm_set1_epi8(0x3E);
+    const __m128i kMarker42 = _mm_set1_epi8(MARKER_42);
+    const __m128i kMarker62 = _mm_set1_epi8(MARKER_62);
     const __m128i kZero = _mm_setzero_si128();
     for (; o + 16 <= end; o += 16) {
         const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o));

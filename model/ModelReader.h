@@ -15,10 +15,9 @@
 #include <span>
 #include <string>
 
-namespace quilmo {
+#include "model/ModelFormat.h"
 
-inline constexpr std::int32_t POINTS6_TAG = 0x0001001A;   // 6-byte points, then a color word
-inline constexpr std::int32_t POINTS12_TAG = 0x00010029;  // 12-byte points, no color word
+namespace quilmo {
 
 // Why a model file could not be opened.
 struct OpenError {
@@ -76,10 +75,7 @@ class ModelReader {
     char ReadChar(std::int64_t offset) const { return static_cast<char>(ReadByte(offset)); }
 
     // 6 for POINTS6_TAG at the offset, 12 for POINTS12_TAG, 0 otherwise.
-    int TagStride(std::int64_t offset) const {
-        const std::int32_t value = ReadInt32(offset);
-        return value == POINTS6_TAG ? 6 : value == POINTS12_TAG ? 12 : 0;
-    }
+    int TagStride(std::int64_t offset) const { return TagStrideOf(ReadInt32(offset)); }
 
     // The whole mapped file, for bulk searches.
     std::span<const std::uint8_t> Bytes() const {

@@ -44,7 +44,7 @@ PointListInfo ReadPointList(const ModelReader& reader, std::int64_t h, float mag
     info.Stride = reader.TagStride(h);
     info.PointCount = reader.ReadInt16(h + 4);
     const std::int64_t n = info.PointCount;
-    info.ColorAddress = h + 8 + 6 * n;
+    info.ColorAddress = ColorAddress(h, n);
     if (info.Stride == 6) {
         color.ColorCode = reader.ReadInt16(info.ColorAddress);
         color.TransparencyMarker = reader.ReadChar(info.ColorAddress + 1);
@@ -56,7 +56,7 @@ PointListInfo ReadPointList(const ModelReader& reader, std::int64_t h, float mag
         tables.EnsureSlots(static_cast<std::size_t>(points) + 1);
     }
     for (std::int64_t k = 1; k <= points; ++k) {
-        const std::int64_t at = h + 6 + info.Stride * (k - 1);
+        const std::int64_t at = PointAddress(h, info.Stride, k);
         tables.Set(static_cast<std::size_t>(k), reader.ReadInt16(at), reader.ReadInt16(at + 2),
                    reader.ReadInt16(at + 4), magnification);
     }

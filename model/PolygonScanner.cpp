@@ -10,10 +10,6 @@ namespace quilmo {
 
 namespace {
 
-bool IsMarker(std::int16_t word) {
-    return word == 42 || word == 62;
-}
-
 // Enters, draws and reports one record that passed the check.
 void Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount, const ViewSettings& view,
             ScanState& state, Canvas& canvas, PolygonListener& listener) {
@@ -84,8 +80,7 @@ class LazyPoints {
         if (owner == owners_.rend() || held_[slot] == owner->serial) {
             return;  // no list of this load reached the slot, or it is read already
         }
-        const std::int64_t at =
-            owner->o + 6 + static_cast<std::int64_t>(owner->stride) * (slot - 1);
+        const std::int64_t at = PointAddress(owner->o, owner->stride, slot);
         tables_.Set(static_cast<std::size_t>(slot), reader_.ReadInt16(at),
                     reader_.ReadInt16(at + 2), reader_.ReadInt16(at + 4), magnification_);
         held_[slot] = owner->serial;
@@ -198,7 +193,7 @@ WalkResult PolygonScanner::WalkStepByStep(const ModelReader& reader, const ViewS
             if (reader.TagStride(p) != 0) {
                 break;
             }
-            if (!IsMarker(reader.ReadInt16(p))) {
+            if (!IsPolygonMarker(reader.ReadInt16(p))) {
                 continue;
             }
             const VertexListRead read = ReadVertexList(reader, p, true, state.Vertices);

@@ -39,6 +39,25 @@ inline constexpr std::array<Field, FIELD_COUNT> ALL_FIELDS = {
 // The control's name: "Label1" ... "Text1".
 std::string_view FieldName(Field field);
 
+// The caption of the label beside a field of the polygon shown, as the
+// window and quilmo-cli scan show it; empty for the other fields.
+constexpr std::string_view FieldCaption(Field field) {
+    switch (field) {
+        case Field::Label2:
+            return "No. Poly =";
+        case Field::Label3:
+            return "Addr. Poly =";
+        case Field::Label7:
+            return "Addr. Pts. =";
+        case Field::Label11:
+            return "Color =";
+        case Field::Label13:
+            return "Color Addr. =";
+        default:
+            return "";
+    }
+}
+
 class StatusFields;
 
 class StatusView {

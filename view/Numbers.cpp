@@ -21,8 +21,9 @@ double RoundHalfEven(double value) {
 }
 
 std::string LeadingBlankText(std::int64_t value) {
-    std::string text = std::to_string(value);
-    return value < 0 ? text : " " + text;
+    std::string text;
+    AssignLeadingBlankText(text, value);
+    return text;
 }
 
 std::string LeadingBlankText(float value) {

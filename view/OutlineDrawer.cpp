@@ -10,8 +10,7 @@ namespace quilmo {
 namespace {
 
 CanvasPoint ProjectSlot(std::int16_t index, const ScaledPoints& points, const ViewSettings& view) {
-    const std::size_t slot =
-        (index >= 0 && static_cast<std::size_t>(index) < points.x.size()) ? index : 0;
+    const std::size_t slot = PointSlot(index, points.x.size());
     return Project(points.x[slot], points.y[slot], points.z[slot], view);
 }
 
