@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ByteSearch.h"
+#include "view/Cores.h"
 
 namespace quilmo {
 
@@ -108,8 +109,7 @@ void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int6
 }
 
 int FastWalkShape::DefaultSearchThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 4 ? 3 : cores >= 2 ? 1 : 0;
+    return quilmo::SearchThreads();
 }
 
 void StretchFinds::Clear() {

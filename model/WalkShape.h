@@ -16,8 +16,7 @@ struct FastWalkShape {
     // 64 KiB up to 1 MiB, so that a small file too keeps the threads busy.
     std::int64_t StretchBytes = 0;
 
-    // A few threads when the machine has cores to spare: the walk itself is
-    // the slower half, so more would only wait.
+    // As many as the process's cores allow (view/Cores.h).
     static int DefaultSearchThreads();
 };
 

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "view/Cores.h"
+
 namespace quilmo {
 
 namespace {
@@ -23,10 +25,7 @@ namespace {
 // well inside 64 bits.
 constexpr std::int64_t PIXEL_LIMIT = 100'000'000;
 
-// The most drawing threads a canvas starts by itself, and the fewest rows of
-// pixels each of them draws. Ten leave cores to the load's own thread and to
-// the threads that search the file ahead of it; more only slowed the load.
-constexpr int MAX_DEFAULT_THREADS = 10;
+// The fewest rows of pixels each drawing thread draws.
 constexpr int MIN_BAND_ROWS = 16;
 // Below this many pixels a canvas draws on the calling thread.
 constexpr std::int64_t MIN_THREADED_PIXELS = 128 * 128;
@@ -880,13 +879,10 @@ class ImageCanvas::Pipeline {
 };
 
 int ImageCanvas::DefaultDrawingThreads(QSize size) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2 ||
-        static_cast<std::int64_t>(size.width()) * size.height() < MIN_THREADED_PIXELS) {
+    if (static_cast<std::int64_t>(size.width()) * size.height() < MIN_THREADED_PIXELS) {
         return 0;
     }
-    return std::min(
-        {static_cast<int>(cores) - 1, MAX_DEFAULT_THREADS, size.height() / MIN_BAND_ROWS});
+    return std::min(DrawingThreads(), size.height() / MIN_BAND_ROWS);
 }
 
 ImageCanvas::ImageCanvas(QSize size, QColor background)

@@ -45,12 +45,9 @@ class ImageCanvas : public Canvas {
     ImageCanvas(const ImageCanvas&) = delete;
     ImageCanvas& operator=(const ImageCanvas&) = delete;
 
-    // None on a machine of one core or for a canvas of fewer than 128 by 128
-    // pixels, where threads cost more than they save; otherwise one less than
-    // the machine's cores (the calling thread has its own work), but at most
-    // 10, which leaves cores to a load's search threads and keeps the bands
-    // thick enough that cutting lines into them costs less than it saves, and
-    // at most one for every 16 rows.
+    // None for a canvas of fewer than 128 by 128 pixels, where threads cost
+    // more than they save; otherwise as many as the process's cores allow
+    // (view/Cores.h), at most one for every 16 rows.
     static int DefaultDrawingThreads(QSize size);
 
     void SetPen(CanvasPoint point) override;

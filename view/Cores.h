@@ -1,0 +1,21 @@
+// Cores.h: how many threads the viewer's own work takes, decided in one place
+// from the cores this process may run on, so that a load's search and the
+// image canvas's drawing share the machine, and a process held to fewer
+// cores (taskset, a container's CPU set) starts fewer threads.
+#pragma once
+
+namespace quilmo {
+
+// The cores of the process's CPU affinity; at least 1.
+int UsableCores();
+
+// Threads that search a file ahead of a load's walk: a few when there are
+// cores to spare, since the walk itself is the slower half and more would
+// only wait.
+int SearchThreads(int cores = UsableCores());
+
+// Threads that draw into an image canvas: the cores left after the calling
+// thread, at most 10, which leaves cores to the search; none on one core.
+int DrawingThreads(int cores = UsableCores());
+
+}  // namespace quilmo
