@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
 #include "ui/ViewerCore.h"
 
@@ -284,139 +285,6 @@ std::int64_t StepByStepPointReads(const std::vector<std::uint8_t>& bytes) {
 
 constexpr std::int64_t kReferencePointReads = 20000;
 
-// A strict JSON syntax check of one line that also gives the keys of the
-// object it holds and of that object's "fields" member.
-class JsonLine {
-  public:
-    explicit JsonLine(std::string_view text) : text_(text) {}
-
-    bool Parse() {
-        if (!Value(0, &keys)) {
-            return false;
-        }
-        Blanks();
-        return at_ == text_.size();
-    }
-    std::vector<std::string> keys;
-    std::vector<std::string> fieldKeys;
-
-  private:
-    void Blanks() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) {
-            ++at_;
-        }
-    }
-    bool Eat(char c) {
-        Blanks();
-        if (at_ < text_.size() && text_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-    bool String(std::string* out) {
-        if (!Eat('"')) {
-            return false;
-        }
-        while (at_ < text_.size()) {
-            const unsigned char c = static_cast<unsigned char>(text_[at_++]);
-            if (c == '"') {
-                return true;
-            }
-            if (c < 0x20) {
-                return false;
-            }
-            if (c == '\\') {
-                if (at_ >= text_.size()) {
-                    return false;
-                }
-                const char e = text_[at_++];
-                if (e == 'u') {
-                    for (int i = 0; i < 4; ++i, ++at_) {
-                        if (at_ >= text_.size() ||
-                            !std::isxdigit(static_cast<unsigned char>(text_[at_]))) {
-                            return false;
-                        }
-                    }
-                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-                    return false;
-                }
-            }
-            if (out != nullptr) {
-                out->push_back(static_cast<char>(c));
-            }
-        }
-        return false;
-    }
-    bool Number() {
-        Blanks();
-        const std::size_t start = at_;
-        if (at_ < text_.size() && text_[at_] == '-') {
-            ++at_;
-        }
-        std::size_t digits = 0;
-        while (at_ < text_.size() &&
-               (std::isdigit(static_cast<unsigned char>(text_[at_])) || text_[at_] == '.')) {
-            digits += text_[at_] != '.';
-            ++at_;
-        }
-        return digits > 0 && at_ > start;
-    }
-    // Checks one value; the keys of an object go to `objectKeys` when given.
-    bool Value(int depth, std::vector<std::string>* objectKeys) {
-        Blanks();
-        if (at_ >= text_.size() || depth > 8) {
-            return false;
-        }
-        const char c = text_[at_];
-        if (c == '{') {
-            ++at_;
-            if (Eat('}')) {
-                return true;
-            }
-            do {
-                std::string key;
-                if (!String(&key) || !Eat(':')) {
-                    return false;
-                }
-                if (objectKeys != nullptr) {
-                    objectKeys->push_back(key);
-                }
-                const bool fields = depth == 0 && key == "fields";
-                if (!Value(depth + 1, fields ? &fieldKeys : nullptr)) {
-                    return false;
-                }
-            } while (Eat(','));
-            return Eat('}');
-        }
-        if (c == '[') {
-            ++at_;
-            if (Eat(']')) {
-                return true;
-            }
-            do {
-                if (!Value(depth + 1, nullptr)) {
-                    return false;
-                }
-            } while (Eat(','));
-            return Eat(']');
-        }
-        if (c == '"') {
-            return String(nullptr);
-        }
-        for (const std::string_view word : {"true", "false", "null"}) {
-            if (text_.substr(at_, word.size()) == word) {
-                at_ += word.size();
-                return true;
-            }
-        }
-        return Number();
-    }
-
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
 // quilmo-cli replay of the same window operations: every line parses as JSON
 // with exactly its keys, and the exit status tells whether a step failed.
 std::string CheckReplay(const std::vector<std::string>& steps) {
@@ -431,16 +299,21 @@ std::string CheckReplay(const std::vector<std::string>& steps) {
     std::size_t count = 0;
     bool anyError = false;
     for (std::string line; std::getline(lines, line); ++count) {
-        JsonLine json(line);
-        if (!json.Parse()) {
+        test::JsonValue json;
+        try {
+            json = test::JsonReader::Parse(line);
+        } catch (const std::runtime_error&) {
             return "replay printed a line that is no JSON: " + line;
         }
-        std::vector<std::string> keys = json.keys;
+        if (json.kind != test::JsonValue::Kind::Object || !json.Has("fields")) {
+            return "replay printed a line with other keys: " + line;
+        }
+        std::vector<std::string> keys = json.names;
         if (keys.size() == kKeys.size() + 1 && keys.back() == "error") {
             anyError = true;
             keys.pop_back();
         }
-        if (keys != kKeys || json.fieldKeys.size() != FIELD_COUNT) {
+        if (keys != kKeys || json["fields"].names.size() != FIELD_COUNT) {
             return "replay printed a line with other keys: " + line;
         }
     }
