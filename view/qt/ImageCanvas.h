@@ -15,17 +15,9 @@
 #include <QSize>
 
 #include "view/Canvas.h"
+#include "view/RasterLines.h"
 
 namespace quilmo {
-
-inline constexpr int TWIPS_PER_PIXEL = 15;  // 1440 twips to the inch at 96 dots per inch
-
-// The pixel column (or row) that a canvas position in twips falls in: pixel p
-// covers the twips from 15 p up to, but not including, 15 (p + 1). This is the
-// one rule by which fractional twips become pixels, for line ends and points
-// alike. Positions far off the canvas are held at a large magnitude, so that
-// nothing overflows.
-std::int64_t PixelOf(float twips);
 
 // A load draws millions of outlines, so the canvas may draw on threads of its
 // own: the calls only note the lines down, in batches, and the drawing threads

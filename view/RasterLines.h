@@ -1,0 +1,309 @@
+// RasterLines.h: the one rule by which the viewer's outlines become pixels,
+// free of any toolkit: which pixels a line from one canvas point to another
+// sets, clipped to the image, and how a line is cut into the pieces that fall
+// in bands of rows, for canvases that draw bands on threads of their own.
+// The image canvas of the window and the raster of quilmo-cli both draw by it.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "view/Canvas.h"
+
+namespace quilmo {
+
+inline constexpr int TWIPS_PER_PIXEL = 15;  // 1440 twips to the inch at 96 dots per inch
+
+// The pixel column (or row) that a canvas position in twips falls in: pixel p
+// covers the twips from 15 p up to, but not including, 15 (p + 1). This is the
+// one rule by which fractional twips become pixels, for line ends and points
+// alike. Positions far off the canvas are held at a large magnitude, so that
+// nothing overflows.
+std::int64_t PixelOf(float twips);
+
+namespace raster {
+
+// A pixel's color: 0xffRRGGBB.
+using Rgb = std::uint32_t;
+
+constexpr Rgb RgbOf(OutlineColor color) {
+    return 0xff000000u | (Rgb{color.red} << 16) | (Rgb{color.green} << 8) | Rgb{color.blue};
+}
+
+// Floor and ceiling division for a positive divisor. The numbers of a line on
+// or near the canvas fit in 32 bits, where a division is several times faster.
+inline std::int64_t FloorDivide(std::int64_t numerator, std::int64_t divisor) {
+    constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    if (numerator >= low && numerator <= high && divisor <= high) {
+        const auto n = static_cast<std::int32_t>(numerator);
+        const auto d = static_cast<std::int32_t>(divisor);
+        std::int32_t quotient = n / d;
+        if (n % d != 0 && n < 0) {
+            --quotient;
+        }
+        return quotient;
+    }
+    std::int64_t quotient = numerator / divisor;
+    if (numerator % divisor != 0 && numerator < 0) {
+        --quotient;
+    }
+    return quotient;
+}
+
+inline std::int64_t CeilDivide(std::int64_t numerator, std::int64_t divisor) {
+    return -FloorDivide(-numerator, divisor);
+}
+
+// The rows from `rowBegin` up to, but not including, `rowEnd` of an image's
+// pixels: what one drawing thread may touch, or the whole image.
+struct Band {
+    Rgb* bits = nullptr;
+    std::int64_t stride = 0;  // pixels from one row to the next
+    std::int64_t width = 0;
+    std::int64_t rowBegin = 0;
+    std::int64_t rowEnd = 0;
+
+    bool Holds(std::int64_t index) const {
+        return index >= rowBegin * stride && index < rowEnd * stride && index % stride < width;
+    }
+};
+
+inline void FillBand(const Band& band, Rgb rgb) {
+    for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
+        Rgb* const line = band.bits + row * band.stride;
+        std::fill(line, line + band.width, rgb);
+    }
+}
+
+// The part of a line that falls in one band of rows, ready to be drawn: the
+// pixels of `count` steps from `index`, where each step moves `majorStep`
+// along the longer axis, adds `step` (0 to `denominator`) to the remainder,
+// and, when the remainder reaches `denominator`, moves `minorStep` along the
+// shorter axis too. Pixel indices and all else fit in 32 bits, as the image
+// does.
+struct Piece {
+    std::int32_t index = 0;
+    std::int32_t remainder = 0;  // 0 <= remainder < denominator
+    std::int32_t step = 0;
+    std::int32_t denominator = 1;
+    std::int32_t count = 0;
+    std::int32_t majorStep = 0;
+    std::int32_t minorStep = 0;
+    Rgb rgb = 0;
+};
+
+// Sets the pixels of a piece. There are no branches, which a slanted line
+// would mispredict at every other pixel; and the odd and the even steps go
+// side by side, so that neither waits for the other.
+inline void DrawPiece(const Band& band, const Piece& piece) {
+    Rgb* const bits = band.bits;
+    const Rgb rgb = piece.rgb;
+    const std::int64_t denominator = piece.denominator;
+    const std::int64_t minorStep = piece.minorStep;
+    const std::int64_t majorStep = piece.majorStep;
+    std::int64_t index = piece.index;
+    std::int64_t remainder = piece.remainder;
+    std::int64_t count = piece.count;
+    // One step: `stay` is all ones for a step without the move on the minor
+    // axis, zero for one with it.
+    const std::int64_t less = piece.step - denominator;
+    const auto advance = [denominator, minorStep](std::int64_t& at, std::int64_t& left,
+                                                  std::int64_t add, std::int64_t jump) {
+        left += add;
+        const std::int64_t stay = left >> 63;
+        left += denominator & stay;
+        at += jump + minorStep - (minorStep & stay);
+    };
+    if (count >= 4) {
+        // Two steps at once: 2 step = moves denominator + rest, 0 <= rest < denominator.
+        const std::int64_t two = 2 * static_cast<std::int64_t>(piece.step);
+        const std::int64_t moves = static_cast<std::int64_t>(two >= denominator) +
+                                   static_cast<std::int64_t>(two >= 2 * denominator);
+        const std::int64_t lessTwo = two - moves * denominator - denominator;
+        const std::int64_t jump = 2 * majorStep + moves * minorStep;
+        std::int64_t odd = index, oddLeft = remainder;
+        advance(odd, oddLeft, less, majorStep);
+        for (; count >= 2; count -= 2) {
+            assert(band.Holds(index) && band.Holds(odd));
+            bits[index] = rgb;
+            bits[odd] = rgb;
+            advance(index, remainder, lessTwo, jump);
+            advance(odd, oddLeft, lessTwo, jump);
+        }
+    }
+    for (; count > 0; --count) {
+        assert(band.Holds(index));
+        bits[index] = rgb;
+        advance(index, remainder, less, majorStep);
+    }
+}
+
+// Steps along the longer axis, one pixel per column (or row), and takes on the
+// shorter axis the pixel nearest to the exact line, halves going to the larger
+// coordinate. The ends are ordered first, so a line and its reverse set the
+// same pixels. Only the steps whose pixel lies on the canvas are kept, worked
+// out from the same formula, so a line that runs far off the canvas costs no
+// more than one that crosses it. These steps are cut where the line passes
+// from one band of rows to the next, and each piece is handed to `take` with
+// its band: `bandOf(row)` is the band of a row and `bandEnds[b]` the row after
+// band b.
+template <typename BandOf, typename Take>
+void CutLine(const Band& image, const std::int64_t* bandEnds, BandOf bandOf, std::int64_t x0,
+             std::int64_t y0, std::int64_t x1, std::int64_t y1, Rgb rgb, Take take) {
+    const std::int64_t width = image.width;
+    const std::int64_t height = image.rowEnd;
+    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0 ||
+        std::min(y0, y1) >= height) {
+        return;
+    }
+    const bool alongX = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
+    // Major (a) and minor (c) coordinates, ordered along the major axis.
+    std::int64_t a0 = alongX ? x0 : y0, c0 = alongX ? y0 : x0;
+    std::int64_t a1 = alongX ? x1 : y1, c1 = alongX ? y1 : x1;
+    if (a0 > a1) {
+        std::swap(a0, a1);
+        std::swap(c0, c1);
+    }
+    const std::int64_t da = a1 - a0;
+    const std::int64_t dc = c1 - c0;
+    if (da == 0) {
+        // One pixel, on the canvas by the test above.
+        take(bandOf(y0),
+             Piece{static_cast<std::int32_t>(y0 * image.stride + x0), 0, 0, 1, 1, 0, 0, rgb});
+        return;
+    }
+    // Step s (from a0) has the minor offset q(s) = floor((2 s dc + da) / (2 da))
+    // from c0, which moves by at most one from step to step, and only one way.
+    const std::int64_t denominator = 2 * da;
+    const std::int64_t majorHi = (alongX ? width : height) - 1;
+    const std::int64_t lo = -c0;
+    const std::int64_t hi = (alongX ? height : width) - 1 - c0;
+    std::int64_t first = std::max<std::int64_t>(a0, 0) - a0;
+    std::int64_t last = std::min(a1, majorHi) - a0;
+    // q at `first`, where it is known without a division: 0 at step 0, and
+    // where the line enters the canvas on the minor axis, the edge it enters at.
+    bool known = first == 0;
+    std::int64_t quotient = 0;
+    const auto enter = [&](std::int64_t step, std::int64_t edge) {
+        if (step > first) {
+            first = step;
+            quotient = edge;
+            known = true;
+        }
+    };
+    // The steps whose q lies in [lo, hi]; each bound costs a division, so it
+    // is worked out only where the line crosses it.
+    if (dc > 0) {
+        // q >= lo: 2 s dc + da >= lo 2da; q <= hi: 2 s dc + da < (hi + 1) 2da.
+        if (lo > 0) {
+            enter(CeilDivide(lo * denominator - da, 2 * dc), lo);
+        }
+        if (dc > hi) {
+            last = std::min(last, FloorDivide((hi + 1) * denominator - da - 1, 2 * dc));
+        }
+    } else if (dc < 0) {
+        if (hi < 0) {
+            enter(CeilDivide(da - (hi + 1) * denominator + 1, -2 * dc), hi);
+        }
+        if (dc < lo) {
+            last = std::min(last, FloorDivide(da - lo * denominator, -2 * dc));
+        }
+    }
+    if (first > last) {
+        return;
+    }
+    if (!known) {
+        quotient = FloorDivide(2 * first * dc + da, denominator);
+    }
+    // Counted the other way round, a falling line carries just as a rising
+    // one does: when the remainder reaches 2 da.
+    const bool falling = dc < 0;
+    const std::int64_t majorStep = alongX ? 1 : image.stride;
+    const std::int64_t minorStep = alongX ? image.stride : 1;
+    const auto piece = [&](std::int64_t s, std::int64_t q, std::int64_t count) {
+        const std::int64_t remainder = 2 * s * dc + da - q * denominator;
+        assert(remainder >= 0 && remainder < denominator);
+        return Piece{static_cast<std::int32_t>((a0 + s) * majorStep + (c0 + q) * minorStep),
+                     static_cast<std::int32_t>(falling ? denominator - 1 - remainder : remainder),
+                     static_cast<std::int32_t>(falling ? -2 * dc : 2 * dc),
+                     static_cast<std::int32_t>(denominator),
+                     static_cast<std::int32_t>(count),
+                     static_cast<std::int32_t>(majorStep),
+                     static_cast<std::int32_t>(falling ? -minorStep : minorStep),
+                     rgb};
+    };
+    // From band to band: one division where the line leaves each band.
+    std::int64_t s = first;
+    std::int64_t q = quotient;
+    for (;;) {
+        const std::size_t band = bandOf(alongX ? c0 + q : a0 + s);
+        const std::int64_t bandBegin = band == 0 ? 0 : bandEnds[band - 1];
+        const std::int64_t bandEnd = bandEnds[band];
+        std::int64_t end = last;
+        if (!alongX) {
+            end = std::min(last, bandEnd - 1 - a0);
+        } else if (dc > 0 && c1 >= bandEnd) {
+            // The last step with q <= bandEnd - 1 - c0.
+            end = std::min(last, FloorDivide((bandEnd - c0) * denominator - da - 1, 2 * dc));
+        } else if (dc < 0 && c1 < bandBegin) {
+            // The last step with q >= bandBegin - c0.
+            end = std::min(last, FloorDivide(da - (bandBegin - c0) * denominator, -2 * dc));
+        }
+        take(band, piece(s, q, end - s + 1));
+        if (end >= last) {
+            return;
+        }
+        s = end + 1;
+        if (!alongX) {
+            q = FloorDivide(2 * s * dc + da, denominator);
+        } else {
+            // One row on, in the next band.
+            q = (dc > 0 ? bandEnd : bandBegin - 1) - c0;
+        }
+    }
+}
+
+// The pixel of a point; PixelOf keeps it within 32 bits.
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+inline PixelPoint PixelPointOf(CanvasPoint point) {
+    return {static_cast<std::int32_t>(PixelOf(point.x)),
+            static_cast<std::int32_t>(PixelOf(point.y))};
+}
+
+// A line drawn at once, into a canvas that draws on the calling thread.
+inline void DrawLine(const Band& image, PixelPoint from, PixelPoint to, Rgb rgb) {
+    const std::int64_t bandEnds[] = {image.rowEnd};
+    CutLine(
+        image, bandEnds, [](std::int64_t) { return std::size_t{0}; }, from.x, from.y, to.x, to.y,
+        rgb, [&image](std::size_t, const Piece& piece) { DrawPiece(image, piece); });
+}
+
+// The lines from point to point of `points`, and with `closed` the line from
+// the last back to the first, drawn at once.
+inline void DrawRun(const Band& image, const CanvasPoint* points, std::size_t count, bool closed,
+                    Rgb rgb) {
+    PixelPoint from = PixelPointOf(points[0]);
+    const PixelPoint first = from;
+    for (std::size_t k = 1; k < count; ++k) {
+        const PixelPoint to = PixelPointOf(points[k]);
+        DrawLine(image, from, to, rgb);
+        from = to;
+    }
+    if (closed) {
+        DrawLine(image, from, first, rgb);
+    }
+}
+
+}  // namespace raster
+}  // namespace quilmo
