@@ -15,7 +15,7 @@ build_dir=${BUILD_DIR:-$here/build}
 
 # Debian 12 packages the build, the tests and the benchmarks need.
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config libpng-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -184,9 +184,7 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
             Register(files, "Memmem", shape, size, MemmemPass);
             Register(files, "Load", shape, size, LoadWithoutDrawing);
             Register(files, "ScanMemory", shape, size, ScanMemory, true);
-#ifdef QUILMO_BENCH_IMAGE_CANVAS
             Register(files, "RenderMemory", shape, size, RenderMemory, true);
-#endif
             if (settings.WalkStepByStep(shape, size)) {
                 Register(files, "FastWalk", shape, size, FastWalk);
                 Register(files, "StepByStepWalk", shape, size, StepByStepWalk);

@@ -1,5 +1,5 @@
 // MemoryBenchmarks.h: "ScanMemory/SHAPE/SIZE" and "RenderMemory/SHAPE/SIZE":
-// quilmo-cli scan (and render, when built) of the generated file, run once
+// quilmo-cli scan and render of the generated file, run once
 // as a program of its own; the time is the whole run's, and the counters give
 // the polygons, the bytes of polygon index per polygon, and the program's
 // peak resident memory with and without the size of the file it maps.

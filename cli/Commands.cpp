@@ -15,10 +15,8 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  replay STEP...      run window operations in order, one JSON line per step\n"
     "  scan [--list] FILE  load FILE and print the polygons found and the status fields\n"
-#ifdef QUILMO_HAVE_RENDER
     "  render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
     "                      write the canvas after loading FILE as a PNG picture\n"
-#endif
     "  export FILE -o OUT.obj\n"
     "                      write every polygon a load finds as a Wavefront OBJ file\n"
     "\n"
@@ -44,11 +42,9 @@ int RunCommand(const Arguments& arguments, std::ostream& out, std::ostream& err)
     if (command == "export") {
         return RunExport(rest, out, err);
     }
-#ifdef QUILMO_HAVE_RENDER
     if (command == "render") {
         return RunRender(rest, out, err);
     }
-#endif
     err << "quilmo-cli: unknown command '" << command << "'\n\n" << kUsage;
     return EXIT_USAGE;
 }

@@ -28,7 +28,6 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
               WalkMethod method = WalkMethod::Fast);
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err);
-// Built only with the image canvas (Qt Gui).
 int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quilmo::cli

@@ -1,18 +1,16 @@
-// quilmo-cli render: the canvas after a load, as a PNG picture. It draws
-// through the same image canvas as the window's Picture1, so the picture has
-// exactly the pixels that the window shows after the same load.
-#include <QBuffer>
-#include <QByteArray>
-#include <QColor>
+// quilmo-cli render: the canvas after a load, as a PNG picture. It draws by
+// the same line rule as the window's Picture1, so the picture has exactly the
+// pixels that the window shows after the same load.
 #include <charconv>
 #include <ostream>
 
 #include "OutputFile.h"
+#include "PngFile.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
 #include "view/Projector.h"
-#include "view/qt/ImageCanvas.h"
+#include "view/RasterCanvas.h"
 
 namespace quilmo::cli {
 
@@ -41,7 +39,7 @@ const std::string kRenderUsage =
     "On failure or interruption no output file is left behind.\n";
 
 // The canvas background of the usual desktop scheme: the window color, white.
-const QColor kBackground(255, 255, 255);
+constexpr raster::Rgb kBackground = 0xffffffff;
 
 std::optional<int> ParseInt(std::string_view text) {
     int value = 0;
@@ -152,8 +150,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         err << "quilmo-cli: " << png.Error() << '\n';
         return EXIT_FAILED;
     }
-    ImageCanvas canvas(QSize(CANVAS_SIZE / TWIPS_PER_PIXEL, CANVAS_SIZE / TWIPS_PER_PIXEL),
-                       kBackground);
+    RasterCanvas canvas(CANVAS_SIZE / TWIPS_PER_PIXEL, CANVAS_SIZE / TWIPS_PER_PIXEL, kBackground);
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;
@@ -174,14 +171,11 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         return EXIT_FAILED;
     }
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!canvas.Image().save(&buffer, "PNG")) {
-        err << "quilmo-cli: cannot encode the picture as PNG\n";
+    std::string failure;
+    if (!WritePng(canvas, png.Stream(), failure)) {
+        err << "quilmo-cli: cannot encode the picture as PNG: " << failure << '\n';
         return EXIT_FAILED;
     }
-    png.Stream().write(bytes.constData(), bytes.size());
     if (!png.Commit()) {
         err << "quilmo-cli: " << png.Error() << '\n';
         return EXIT_FAILED;

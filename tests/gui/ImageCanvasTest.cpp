@@ -13,12 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "view/RasterCanvas.h"
 #include "view/qt/ImageCanvas.h"
 
 namespace quilmo {
 namespace {
 
 const QColor WHITE(255, 255, 255);
+
+// A raster canvas's picture, as an image to compare with the image canvas's.
+QImage PictureOf(const RasterCanvas& raster) {
+    return QImage(reinterpret_cast<const uchar*>(raster.Pixels().data()), raster.Width(),
+                  raster.Height(), raster.Width() * 4, QImage::Format_RGB32);
+}
 
 using Pixels = std::set<std::pair<int, int>>;
 
@@ -257,7 +264,7 @@ class CallScript {
 
     // One call (or a few) made on both canvases alike; says whether the
     // picture is to be looked at now.
-    bool Step(ImageCanvas& a, ImageCanvas& b) {
+    bool Step(Canvas& a, Canvas& b) {
         const int kind = Next(1000);
         if (kind < 8) {
             a.Erase();
@@ -367,12 +374,15 @@ TEST(ImageCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
     for (const int threads : {0, 3}) {
         SCOPED_TRACE(std::to_string(threads) + " drawing threads");
         ImageCanvas together(QSize(40, 40), WHITE, threads), apart(QSize(40, 40), WHITE, 0);
+        RasterCanvas raster(40, 40, WHITE.rgb());
         for (const auto& step : script) {
             if (step.points == nullptr) {
                 together.Erase();
                 apart.Erase();
+                raster.Erase();
             } else {
                 together.ClosedOutline(*step.points, step.color);
+                raster.ClosedOutline(*step.points, step.color);
                 const std::vector<CanvasPoint>& points = *step.points;
                 apart.SetPen(points.front());
                 for (std::size_t k = 1; k < points.size(); ++k) {
@@ -382,19 +392,23 @@ TEST(ImageCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
             }
             ASSERT_EQ(together.Image(), apart.Image())
                 << Differences(together.Image(), apart.Image());
+            ASSERT_EQ(PictureOf(raster), apart.Image());
             EXPECT_EQ(together.Pen(), apart.Pen());
         }
-        // A line over the outline, then the outline again: drawn again.
-        Line(together, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
+        // The outline, a line over it, then the outline again: drawn again.
+        for (Canvas* canvas : std::initializer_list<Canvas*>{&together, &raster}) {
+            canvas->ClosedOutline(repeats, SCAN_COLOR);
+            Line(*canvas, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
+            canvas->ClosedOutline(repeats, SCAN_COLOR);
+        }
         Line(apart, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
-        together.ClosedOutline(repeats, SCAN_COLOR);
-        together.ClosedOutline(repeats, SCAN_COLOR);
         apart.SetPen(repeats.front());
         for (std::size_t k = 1; k < repeats.size(); ++k) {
             apart.LineTo(repeats[k], SCAN_COLOR);
         }
         apart.LineTo(repeats.front(), SCAN_COLOR);
         EXPECT_EQ(together.Image(), apart.Image()) << Differences(together.Image(), apart.Image());
+        EXPECT_EQ(PictureOf(raster), apart.Image());
     }
 }
 
@@ -438,6 +452,27 @@ TEST(ImageCanvasThreads, DrawThePixelsOfTheCallingThread) {
         for (int step = 0; step < 3000; ++step) {
             script.Step(threaded, alone);
         }
+    }
+}
+
+// The raster that quilmo-cli writes sets exactly the pixels of the window's
+// image canvas, drawn on threads or not, for any calls: lines and outlines in
+// every color, across the edges and far off, erases in between.
+TEST(RasterCanvas, SetsThePixelsOfTheImageCanvas) {
+    for (const int threads : {0, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " drawing threads");
+        const QSize size(101, 77);
+        ImageCanvas image(size, WHITE, threads);
+        RasterCanvas raster(size.width(), size.height(), WHITE.rgb());
+        CallScript script(size, 4711 + static_cast<std::uint32_t>(threads), threads > 0);
+        const auto same = [&] { return PictureOf(raster) == image.Image(); };
+        for (int step = 0; step < 20000; ++step) {
+            if (script.Step(image, raster)) {
+                ASSERT_TRUE(same()) << "at step " << step;
+            }
+        }
+        ASSERT_TRUE(same());
+        EXPECT_EQ(raster.Pen(), image.Pen());
     }
 }
 

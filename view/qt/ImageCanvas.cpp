@@ -626,7 +626,7 @@ void ImageCanvas::SetPen(CanvasPoint point) {
 
 void ImageCanvas::LineTo(CanvasPoint point, OutlineColor color) {
     const QRgb rgb = qRgb(color.red, color.green, color.blue);
-    lastStands_ = false;
+    filter_.Forget();
     if (!pipeline_) {
         DrawLine(WholeImage(image_), PixelPointOf(pen_), PixelPointOf(point), rgb);
         pen_ = point;
@@ -653,52 +653,24 @@ void ImageCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineColo
     const QRgb rgb = qRgb(color.red, color.green, color.blue);
     pen_ = points.front();
     penEndsRun_ = false;
-    // The very points drawn last: found without a look at their pixels.
-    if (lastStands_ && rgb == lastRgb_ &&
-        std::equal(points.begin(), points.end(), lastPoints_.begin(), lastPoints_.end())) {
+    const std::span<const CanvasPoint> kept = filter_.Filter(points, rgb);
+    if (kept.empty()) {
         return;
     }
-    lastPoints_.assign(points.begin(), points.end());
-    // A point on the pixel of the point before it begins a line of zero
-    // length, whose one pixel the line before it ends on; so does a last
-    // point on the pixel of the first. Lines include both ends.
-    kept_.clear();
-    keptPixels_.clear();
-    for (const CanvasPoint& point : points) {
-        const PixelPoint pixel = PixelPointOf(point);
-        const std::size_t n = keptPixels_.size();
-        if (n == 0 || keptPixels_[n - 2] != pixel.x || keptPixels_[n - 1] != pixel.y) {
-            kept_.push_back(point);
-            keptPixels_.push_back(pixel.x);
-            keptPixels_.push_back(pixel.y);
-        }
-    }
-    while (kept_.size() > 1 && keptPixels_[keptPixels_.size() - 2] == keptPixels_[0] &&
-           keptPixels_.back() == keptPixels_[1]) {
-        kept_.pop_back();
-        keptPixels_.resize(keptPixels_.size() - 2);
-    }
-    if (lastStands_ && rgb == lastRgb_ && keptPixels_ == lastPixels_) {
-        return;  // every pixel it would set already has its color
-    }
-    lastPixels_.swap(keptPixels_);
-    lastRgb_ = rgb;
-    lastStands_ = true;
-
     if (!pipeline_) {
-        DrawRun(WholeImage(image_), kept_.data(), kept_.size(), true, rgb);
+        DrawRun(WholeImage(image_), kept.data(), kept.size(), true, rgb);
         return;
     }
-    pipeline_->MakeRoom(kept_.size());
+    pipeline_->MakeRoom(kept.size());
     Pipeline::Batch& batch = pipeline_->Filling();
     const auto first = static_cast<std::uint32_t>(batch.points.size());
-    batch.points.insert(batch.points.end(), kept_.begin(), kept_.end());
-    batch.Add({first, static_cast<std::uint32_t>(kept_.size()), rgb, true});
+    batch.points.insert(batch.points.end(), kept.begin(), kept.end());
+    batch.Add({first, static_cast<std::uint32_t>(kept.size()), rgb, true});
 }
 
 void ImageCanvas::Erase() {
     penEndsRun_ = false;
-    lastStands_ = false;
+    filter_.Forget();
     if (!pipeline_) {
         image_.fill(background_);
         return;

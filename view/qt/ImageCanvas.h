@@ -15,6 +15,7 @@
 #include <QSize>
 
 #include "view/Canvas.h"
+#include "view/OutlineFilter.h"
 #include "view/RasterLines.h"
 
 namespace quilmo {
@@ -74,15 +75,7 @@ class ImageCanvas : public Canvas {
     bool penEndsRun_ = false;
     std::unique_ptr<Pipeline> pipeline_;  // null when this thread draws
 
-    // The outline drawn last, as the pixels of its points (x, y, ...), while
-    // nothing else has been drawn or erased since.
-    std::vector<CanvasPoint> lastPoints_;
-    std::vector<std::int32_t> lastPixels_;
-    QRgb lastRgb_ = 0;
-    bool lastStands_ = false;
-    // The outline being drawn, its points on pixels of their own.
-    std::vector<CanvasPoint> kept_;
-    std::vector<std::int32_t> keptPixels_;
+    OutlineFilter filter_;  // what of an outline sets pixels
 };
 
 }  // namespace quilmo
