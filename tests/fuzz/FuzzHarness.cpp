@@ -57,10 +57,9 @@ class KeptBeeps : public Beeper {
 class KeptErrors : public ErrorReport {
   public:
     void CannotOpen(const OpenError& error) override { errors.push_back(error); }
-    void OutOfMemory(const MemoryError&) override { ++outOfMemory; }
+    void OutOfMemory(const MemoryError&) override {}
     void LimitReached(const LimitNotice&) override {}
     std::vector<OpenError> errors;
-    int outOfMemory = 0;
 };
 
 struct Viewer {

@@ -304,6 +304,9 @@ TEST(ChangedDuringLoadDeathTest, TruncatedWhileTheLoadRunsEndsTheLoad) {
             h.Load(path);
             const bool ended = h.beeper.count == 50 && h.core.NavigationEnabled() &&
                                h.core.Count() >= 1 && h.errors.errors.empty();
+            // The child ran the test from its start and made a folder of its
+            // own, which _Exit would leave behind.
+            std::filesystem::remove_all(dir.Path());
             std::_Exit(ended ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
