@@ -5,6 +5,7 @@
 
 #include "bench/MemoryBenchmarks.h"
 #include "cli/HeadlessPorts.h"
+#include "support/ReferenceWalk.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::bench {
@@ -73,7 +74,7 @@ class IgnoredPolygons : public PolygonListener {
 // The walk alone, by either method, drawing into a canvas that draws nothing
 // and told of no polygon: the step-by-step walk's cost beside the fast one's.
 void MeasureWalk(benchmark::State& state, const std::string& path, std::uint64_t size,
-                 WalkMethod method) {
+                 PolygonScanner::WalkFunction walk) {
     ModelReader reader;
     ViewSettings view;
     view.InitViewSettings();
@@ -89,8 +90,8 @@ void MeasureWalk(benchmark::State& state, const std::string& path, std::uint64_t
             return;
         }
         index.Empty();
-        PolygonScanner::Walk(reader, view, ScanState{tables, vertices, color, index}, canvas,
-                             listener, method);
+        walk(reader, view, ScanState{tables, vertices, color, index}, canvas, listener,
+             FastWalkShape{}, POLYGON_LIMIT);
         reader.Close();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
@@ -117,11 +118,11 @@ void MemmemPass(benchmark::State& state, const std::string& path, std::uint64_t 
 }
 
 void FastWalk(benchmark::State& state, const std::string& path, std::uint64_t size) {
-    MeasureWalk(state, path, size, WalkMethod::Fast);
+    MeasureWalk(state, path, size, &PolygonScanner::Walk);
 }
 
 void StepByStepWalk(benchmark::State& state, const std::string& path, std::uint64_t size) {
-    MeasureWalk(state, path, size, WalkMethod::StepByStep);
+    MeasureWalk(state, path, size, &test::WalkStepByStep);
 }
 
 // Generates the file on the benchmark's first run, outside the timed loop.

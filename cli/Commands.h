@@ -22,10 +22,10 @@ int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err);
 void SetPolygonLimit(std::int64_t limit);
 std::int64_t PolygonLimit();
 
-// `method` lets tests replay with the step-by-step walk that the fast one is
-// checked against; the command line always uses the fast one.
+// `walk` lets tests replay with the walk that the fast one is checked
+// against; the command line always uses the fast one.
 int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
-              WalkMethod method = WalkMethod::Fast);
+              PolygonScanner::WalkFunction walk = &PolygonScanner::Walk);
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err);

@@ -149,7 +149,8 @@ void EndLine(std::ostream& out, const ViewerCore& core, int beeps, bool erased,
 
 }  // namespace
 
-int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, WalkMethod method) {
+int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
+              PolygonScanner::WalkFunction walk) {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         out << kReplayUsage;
         return EXIT_OK;
@@ -175,7 +176,7 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err, 
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
-    core.SetWalkMethod(method);
+    core.SetWalk(walk);
     core.SetPolygonLimit(PolygonLimit());
 
     StartLine(out, "start");

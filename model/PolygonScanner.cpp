@@ -10,16 +10,6 @@ namespace quilmo {
 
 namespace {
 
-// Enters, draws and reports one record that passed the check.
-void Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount, const ViewSettings& view,
-            ScanState& state, Canvas& canvas, PolygonListener& listener) {
-    const std::int64_t number = ++state.Index.Current;
-    state.Index.Enter(PolygonEntry{o, p});
-    DrawOutline(canvas, SCAN_COLOR, state.Vertices.All(), vertexCount, state.Tables.Scaled(), view);
-    listener.PolygonAccepted(
-        AcceptedPolygon{number, o, p, vertexCount, &state.Tables, &state.Vertices});
-}
-
 // The points of the point lists read so far, read from the file only when a
 // polygon names them. A point list of n points puts its points into slots 1 to
 // n; a load needs only slots 1 to 50, so each slot is owned by the last point
@@ -98,17 +88,19 @@ class LazyPoints {
 
 }  // namespace
 
-WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
-                                ScanState state, Canvas& canvas, PolygonListener& listener,
-                                WalkMethod method, FastWalkShape shape, std::int64_t limit) {
-    return method == WalkMethod::Fast
-               ? WalkFast(reader, view, state, canvas, listener, shape, limit)
-               : WalkStepByStep(reader, view, state, canvas, listener, limit);
+void PolygonScanner::Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount,
+                            const ViewSettings& view, ScanState& state, Canvas& canvas,
+                            PolygonListener& listener) {
+    const std::int64_t number = ++state.Index.Current;
+    state.Index.Enter(PolygonEntry{o, p});
+    DrawOutline(canvas, SCAN_COLOR, state.Vertices.All(), vertexCount, state.Tables.Scaled(), view);
+    listener.PolygonAccepted(
+        AcceptedPolygon{number, o, p, vertexCount, &state.Tables, &state.Vertices});
 }
 
-WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSettings& view,
-                                    ScanState state, Canvas& canvas, PolygonListener& listener,
-                                    FastWalkShape shape, std::int64_t limit) {
+WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
+                                ScanState state, Canvas& canvas, PolygonListener& listener,
+                                FastWalkShape shape, std::int64_t limit) {
     WalkResult result;
     const std::int64_t length = reader.Length();
     const std::uint8_t* bytes = reader.Bytes().data();
@@ -169,42 +161,6 @@ WalkResult PolygonScanner::WalkFast(const ModelReader& reader, const ViewSetting
     // never holds a tag, so the walk always leaves it blank.
     if (length > 0) {
         state.Color.TransparencyMarker = ' ';
-    }
-    return result;
-}
-
-WalkResult PolygonScanner::WalkStepByStep(const ModelReader& reader, const ViewSettings& view,
-                                          ScanState state, Canvas& canvas,
-                                          PolygonListener& listener, std::int64_t limit) {
-    WalkResult result;
-    const std::int64_t length = reader.Length();
-    for (std::int64_t o = 0; o < length; ++o) {
-        state.Color.TransparencyMarker = ' ';
-        const int stride = reader.TagStride(o);
-        if (stride == 0) {
-            continue;
-        }
-        const PointListInfo info =
-            ReadPointList(reader, o, view.Magnification, state.Tables, state.Color);
-        result.LastColorAddress = info.ColorAddress;
-
-        const std::int64_t last = SearchEnd(o, length);
-        for (std::int64_t p = SearchStart(o, stride, info.PointCount); p <= last; ++p) {
-            if (reader.TagStride(p) != 0) {
-                break;
-            }
-            if (!IsPolygonMarker(reader.ReadInt16(p))) {
-                continue;
-            }
-            const VertexListRead read = ReadVertexList(reader, p, true, state.Vertices);
-            if (read.Passed) {
-                if (state.Index.Current >= limit) {
-                    result.LimitReached = true;
-                    return result;
-                }
-                Accept(o, p, read.VertexCount, view, state, canvas, listener);
-            }
-        }
     }
     return result;
 }

@@ -54,36 +54,28 @@ struct WalkResult {
     bool LimitReached = false;
 };
 
-// How a load walks the file. Both give the same polygons, fields, drawing and
-// color state, and the same point-table slots 0 to 50.
-enum class WalkMethod {
-    // Finds tags and markers with bulk byte searches, on threads ahead of the
-    // walk, and reads only the points a polygon can name. What the viewer uses.
-    Fast,
-    // Tests every offset, and every offset of every search window, one by one,
-    // and reads every point of every point list. Kept as the reference that the
-    // fast walk is checked against.
-    StepByStep,
-};
-
 class PolygonScanner {
   public:
-    // Walks every byte offset of the open file in order; polygons are numbered
-    // on from state.Index.Current. A record that passes when `limit` polygons
-    // are entered ends the walk there, before it is entered; the state is left
-    // as it then stands.
+    // A walk of every byte offset of the open file in order; polygons are
+    // numbered on from state.Index.Current. A record that passes when `limit`
+    // polygons are entered ends the walk there, before it is entered; the
+    // state is left as it then stands.
+    using WalkFunction = WalkResult (*)(const ModelReader& reader, const ViewSettings& view,
+                                        ScanState state, Canvas& canvas, PolygonListener& listener,
+                                        FastWalkShape shape, std::int64_t limit);
+
+    // The viewer's walk: tags and markers found by bulk byte searches, on
+    // threads ahead of the walk, and only the points a polygon can name read.
+    // Tests hold it against a walk that tests every offset one by one.
     static WalkResult Walk(const ModelReader& reader, const ViewSettings& view, ScanState state,
-                           Canvas& canvas, PolygonListener& listener,
-                           WalkMethod method = WalkMethod::Fast, FastWalkShape shape = {},
+                           Canvas& canvas, PolygonListener& listener, FastWalkShape shape = {},
                            std::int64_t limit = POLYGON_LIMIT);
 
-  private:
-    static WalkResult WalkFast(const ModelReader& reader, const ViewSettings& view, ScanState state,
-                               Canvas& canvas, PolygonListener& listener, FastWalkShape shape,
-                               std::int64_t limit);
-    static WalkResult WalkStepByStep(const ModelReader& reader, const ViewSettings& view,
-                                     ScanState state, Canvas& canvas, PolygonListener& listener,
-                                     std::int64_t limit);
+    // What every walk does with a record that passed the check at `p` in the
+    // window of the point list at `o`: enters it, draws it in red and reports it.
+    static void Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount,
+                       const ViewSettings& view, ScanState& state, Canvas& canvas,
+                       PolygonListener& listener);
 };
 
 }  // namespace quilmo

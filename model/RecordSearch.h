@@ -17,24 +17,10 @@
 
 #include "model/ModelReader.h"
 #include "model/PointRecords.h"
+#include "model/SearchWindow.h"
 #include "model/WalkShape.h"
 
 namespace quilmo {
-
-inline constexpr int SCAN_WINDOW = 10000;  // bytes after a tag searched for records
-
-// The first offset a point list's search for records examines: the first byte
-// after its points. No record can start before offset 0 (its marker's first
-// byte would be zero), so the search never starts there.
-inline std::int64_t SearchStart(std::int64_t o, int stride, std::int16_t pointCount) {
-    return std::max<std::int64_t>(o + 6 + static_cast<std::int64_t>(stride) * pointCount, 0);
-}
-
-// The last offset it examines: SCAN_WINDOW bytes after the tag. A record cannot
-// start at the end of the file or past it either, for the same reason.
-inline std::int64_t SearchEnd(std::int64_t o, std::int64_t length) {
-    return std::min<std::int64_t>(o + SCAN_WINDOW, length - 1);
-}
 
 // Where the search of a stretch goes on: in the window of the point list at
 // `List`, from offset `At`. List -1: the stretch is searched to its end.

@@ -122,9 +122,8 @@ void ViewerCore::Scan() {
     WalkListener listener(*this);
     WalkResult walk;
     try {
-        walk =
-            PolygonScanner::Walk(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
-                                 canvas_, listener, walkMethod_, walkShape_, polygonLimit_);
+        walk = walk_(reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_,
+                     listener, walkShape_, polygonLimit_);
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
         // that the viewer has memory to go on with: the file stays chosen,

@@ -57,11 +57,11 @@ class ViewerCore {
     void MoveCenterDown();
     void ResetCenter();
 
-    // How a load walks the file; the fast walk, its search divided as the
-    // machine suits, unless a test asks for another shape or for the
-    // step-by-step walk to compare with.
-    void SetWalkMethod(WalkMethod method, FastWalkShape shape = {}) {
-        walkMethod_ = method;
+    // How a load walks the file: the fast walk, its search divided as the
+    // machine suits, unless a test asks for another division or puts the
+    // walk it compares with in its place.
+    void SetWalk(PolygonScanner::WalkFunction walk, FastWalkShape shape = {}) {
+        walk_ = walk;
         walkShape_ = shape;
     }
 
@@ -102,7 +102,7 @@ class ViewerCore {
     Beeper& beeper_;
     ErrorReport& errors_;
     PolygonListener* polygonListener_ = nullptr;
-    WalkMethod walkMethod_ = WalkMethod::Fast;
+    PolygonScanner::WalkFunction walk_ = &PolygonScanner::Walk;
     FastWalkShape walkShape_;
     std::int64_t polygonLimit_ = POLYGON_LIMIT;
 

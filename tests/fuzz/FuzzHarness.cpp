@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
+#include "support/ReferenceWalk.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::fuzz {
@@ -63,8 +64,8 @@ class KeptErrors : public ErrorReport {
 };
 
 struct Viewer {
-    explicit Viewer(WalkMethod method, FastWalkShape shape = {}) {
-        core.SetWalkMethod(method, shape);
+    explicit Viewer(test::WalkMethod method, FastWalkShape shape = {}) {
+        core.SetWalk(test::WalkOf(method), shape);
         core.InitWindow();
     }
     void Forget() {
@@ -373,9 +374,9 @@ std::string RunFuzzInput(std::span<const std::uint8_t> input) {
 
     // The fast viewer searches the file in about three stretches, so that
     // search windows run across their ends.
-    Viewer fast(WalkMethod::Fast,
+    Viewer fast(test::WalkMethod::Fast,
                 FastWalkShape{0, static_cast<std::int64_t>(fileBytes.size() / 3 + 1)});
-    Viewer reference(WalkMethod::StepByStep);
+    Viewer reference(test::WalkMethod::StepByStep);
     // The reference follows the fast viewer until a load would cost it too much.
     bool compared = true;
     // The bytes both viewers loaded last, while the file still holds them.

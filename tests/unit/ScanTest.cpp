@@ -14,6 +14,7 @@
 #include "UnitHelpers.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ReferenceWalk.h"
 
 namespace quilmo::test {
 namespace {
@@ -31,7 +32,7 @@ Entries EntriesOf(const ViewerCore& core) {
 
 class ScanTest : public ::testing::TestWithParam<WalkMethod> {
   protected:
-    ScanTest() { h.core.SetWalkMethod(GetParam()); }
+    ScanTest() { h.core.SetWalk(WalkOf(GetParam())); }
 
     // Chooses the file holding `model`, forgets the ports' logs, then loads it.
     void Load(const ModelBuilder& model) {
@@ -140,7 +141,7 @@ TEST_P(ScanTest, FindsRecordsOnlyWithinTheSearchOfTheNearestPointListBefore) {
         c.build(model);
         TempDir caseDir;
         CoreHarness run;
-        run.core.SetWalkMethod(GetParam());
+        run.core.SetWalk(WalkOf(GetParam()));
         run.Load(caseDir.Write("m.mdl", model));
         EXPECT_EQ(EntriesOf(run.core), c.entries);
         EXPECT_EQ(run.beeper.count, 50);
@@ -170,7 +171,7 @@ TEST_P(ScanTest, PassesOverFailingRecordsAndSearchesOn) {
         model.At(200).Polygon({1});
         TempDir caseDir;
         CoreHarness run;
-        run.core.SetWalkMethod(GetParam());
+        run.core.SetWalk(WalkOf(GetParam()));
         run.Load(caseDir.Write("m.mdl", model));
         EXPECT_EQ(EntriesOf(run.core), (Entries{{0, 200}}));
         EXPECT_EQ(run.core.Text(Field::Label3), " 200");
@@ -308,7 +309,7 @@ TEST_P(ScanTest, ShowsTheColorOfTheLastPointListTheWalkRead) {
         c.build(model);
         TempDir caseDir;
         CoreHarness run;
-        run.core.SetWalkMethod(GetParam());
+        run.core.SetWalk(WalkOf(GetParam()));
         run.Load(caseDir.Write("m.mdl", model));
         EXPECT_EQ(run.core.Count(), c.count);
         EXPECT_EQ(run.core.Text(Field::Label11), c.label11);
@@ -378,7 +379,7 @@ TEST_P(ScanTest, AFileThatCannotBeOpenedChangesNothing) {
         SCOPED_TRACE(c.what);
         TempDir caseDir;
         CoreHarness run;
-        run.core.SetWalkMethod(GetParam());
+        run.core.SetWalk(WalkOf(GetParam()));
         ModelBuilder model;
         model.Points6({{1, 1, 1}}, -4096).Polygon({1});
         const std::string file = caseDir.Write("x.mdl", model);

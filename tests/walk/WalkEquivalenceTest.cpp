@@ -15,6 +15,7 @@
 #include "cli/Commands.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ReferenceWalk.h"
 
 namespace quilmo::test {
 namespace {
@@ -68,7 +69,7 @@ std::string Replay(const std::string& path, WalkMethod method) {
     std::ostringstream out, err;
     const int status = cli::RunReplay({"choose=" + path, "load", "next", "prev", "show=7", "magnif",
                                        "magnif", "down", "left", "load", "prev", "next"},
-                                      out, err, method);
+                                      out, err, WalkOf(method));
     EXPECT_EQ(status, 0) << err.str();
     return out.str();
 }
@@ -106,7 +107,7 @@ TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
         ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
 
         CoreHarness fast, slow;
-        slow.core.SetWalkMethod(WalkMethod::StepByStep);
+        slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
         fast.core.StepMagnification();
         slow.core.StepMagnification();
         fast.Load(path);
@@ -184,13 +185,13 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
     }
     for (const std::string& path : paths) {
         CoreHarness slow;
-        slow.core.SetWalkMethod(WalkMethod::StepByStep);
+        slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
         slow.Load(path);
         for (const FastWalkShape& division : shapes) {
             SCOPED_TRACE(path + " with " + std::to_string(division.SearchThreads) +
                          " threads, stretches of " + std::to_string(division.StretchBytes));
             CoreHarness fast;
-            fast.core.SetWalkMethod(WalkMethod::Fast, division);
+            fast.core.SetWalk(WalkOf(WalkMethod::Fast), division);
             fast.Load(path);
             ExpectSameState(fast.core, slow.core);
             ASSERT_EQ(fast.canvas.calls, slow.canvas.calls);
@@ -241,7 +242,7 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
             SCOPED_TRACE(path + ", limit " + std::to_string(limit) + " of " + std::to_string(all));
             CoreHarness slow;
             unjournaled(slow);
-            slow.core.SetWalkMethod(WalkMethod::StepByStep);
+            slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
             slow.core.SetPolygonLimit(limit);
             slow.Load(path);
             ASSERT_EQ(slow.core.Count(), limit);
@@ -249,7 +250,7 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
             for (const FastWalkShape& division : {FastWalkShape{0, 4096}, FastWalkShape{2, 4096}}) {
                 CoreHarness fast;
                 unjournaled(fast);
-                fast.core.SetWalkMethod(WalkMethod::Fast, division);
+                fast.core.SetWalk(WalkOf(WalkMethod::Fast), division);
                 fast.core.SetPolygonLimit(limit);
                 fast.Load(path);
                 ExpectSameState(fast.core, slow.core);
@@ -282,7 +283,7 @@ int LoadWithoutThreads(const std::string& path, const CoreHarness& reference) {
         return 4;
     }
     CoreHarness fast;
-    fast.core.SetWalkMethod(WalkMethod::Fast, FastWalkShape{3, 4096});
+    fast.core.SetWalk(WalkOf(WalkMethod::Fast), FastWalkShape{3, 4096});
     fast.Load(path);
     const bool same = fast.canvas.calls == reference.canvas.calls &&
                       fast.status.writes == reference.status.writes &&
@@ -302,7 +303,7 @@ TEST(WalkEquivalence, WithoutThreadsToStartTheLoadIsTheSame) {
     ::chmod(dir.Path().c_str(), 0755);  // nobody reads the file too
     ::chmod(path.c_str(), 0644);
     CoreHarness slow;
-    slow.core.SetWalkMethod(WalkMethod::StepByStep);
+    slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
     slow.Load(path);
     ASSERT_GT(slow.core.Count(), 0);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
