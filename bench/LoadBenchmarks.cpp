@@ -105,6 +105,14 @@ void LoadWithoutDrawing(benchmark::State& state, const std::string& path, std::u
     MeasureLoad(state, path, size, canvas);
 }
 
+void RasterLoad(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    LoadIntoRaster(state, path, size, false);
+}
+
+void RasterLoadAlone(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    LoadIntoRaster(state, path, size, true);
+}
+
 void MemchrPass(benchmark::State& state, const std::string& path, std::uint64_t size) {
     MeasurePass(state, path, size, "hits", [](std::span<const std::uint8_t> bytes) {
         return CountByte(bytes, kTagFirstByte);
@@ -190,9 +198,8 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
                 Register(files, "FastWalk", shape, size, FastWalk);
                 Register(files, "StepByStepWalk", shape, size, StepByStepWalk);
             }
-#ifdef QUILMO_BENCH_IMAGE_CANVAS
-            Register(files, "ImageLoad", shape, size, LoadIntoImage);
-#endif
+            Register(files, "RasterLoad", shape, size, RasterLoad);
+            Register(files, "RasterLoadAlone", shape, size, RasterLoadAlone);
 #ifdef QUILMO_BENCH_WINDOW
             Register(files, "WindowLoad", shape, size, LoadInWindow);
 #endif

@@ -6,7 +6,9 @@
 // first byte of the 6-byte tag), "Memmem/SHAPE/SIZE" (memmem finding every tag
 // of both kinds), "FastWalk/SHAPE/SIZE" and "StepByStepWalk/SHAPE/SIZE" (the
 // walk alone by either method, with no field written, at the smaller sizes),
-// and, when the image canvas is built, "ImageLoad/SHAPE/SIZE". All of them open
+// "RasterLoad/SHAPE/SIZE" (drawing into the raster canvas, by as many threads
+// as it takes by itself) and "RasterLoadAlone/SHAPE/SIZE" (the same drawn on
+// the calling thread). All of them open
 // and map the file each time through the model reader, so they pay the same
 // mapping costs.
 #pragma once
@@ -37,10 +39,11 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
 void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
                  Canvas& canvas, const std::function<void()>& finish = {});
 
-// With the real image canvas: MeasureLoad into the Qt image canvas. In
-// bench/ImageCanvasBench.cpp, built (with QUILMO_BENCH_IMAGE_CANVAS defined)
-// only when the image canvas is; see bench/CMakeLists.txt.
-void LoadIntoImage(benchmark::State& state, const std::string& path, std::uint64_t size);
+// MeasureLoad into the raster canvas of the window's size, drawn by as many
+// threads as it takes by itself or, `alone`, on the calling thread; in
+// bench/RasterCanvasBench.cpp.
+void LoadIntoRaster(benchmark::State& state, const std::string& path, std::uint64_t size,
+                    bool alone);
 
 // With the window: the load as a double-click in File1 runs it, in
 // bench/WindowLoadBench.cpp (QUILMO_BENCH_WINDOW), "WindowLoad/SHAPE/SIZE".

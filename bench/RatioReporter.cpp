@@ -11,7 +11,7 @@ namespace quilmo::bench {
 namespace {
 
 // The benchmarks whose files get a row: "KIND/SHAPE/SIZE".
-constexpr std::string_view kRowKinds[] = {"Load/", "ImageLoad/", "StepByStepWalk/"};
+constexpr std::string_view kRowKinds[] = {"Load/", "RasterLoad/", "StepByStepWalk/"};
 
 constexpr int kFileWidth = 22;
 constexpr int kColumnWidth = 13;
@@ -93,8 +93,9 @@ void RatioReporter::Finalize() {
                 {"Memmem", "", "memmem"},
                 {"Load", "Memchr", "load/memchr"},
                 {"Load", "Memmem", "load/memmem"},
-                {"ImageLoad", "", "image load"},
-                {"ImageLoad", "Memchr", "image/memchr"}});
+                {"RasterLoad", "", "raster load"},
+                {"RasterLoad", "Load", "raster/load"},
+                {"RasterLoadAlone", "RasterLoad", "alone/raster"}});
     PrintTable(out, "The walk alone, step by step beside fast (fastest run of each):",
                {{"StepByStepWalk", "", "step-by-step"},
                 {"FastWalk", "", "fast"},

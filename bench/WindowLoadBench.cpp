@@ -51,7 +51,7 @@ void LoadInWindow(benchmark::State& state, const std::string& path, std::uint64_
         Q_EMIT files->FileClicked(name);
         Q_EMIT files->FileDoubleClicked(name);
         // Until the whole picture is drawn, as the paint after the load waits.
-        benchmark::DoNotOptimize(picture->Image().Image().constBits());
+        benchmark::DoNotOptimize(picture->Raster().Pixels().data());
     }
     if (!error.empty()) {
         state.SkipWithError(error.c_str());

@@ -1,6 +1,6 @@
 // Cores.h: how many threads the viewer's own work takes, decided in one place
 // from the cores this process may run on, so that a load's search and the
-// image canvas's drawing share the machine, and a process held to fewer
+// raster canvas's drawing share the machine, and a process held to fewer
 // cores (taskset, a container's CPU set) starts fewer threads.
 #pragma once
 
@@ -14,7 +14,7 @@ int UsableCores();
 // only wait.
 int SearchThreads(int cores = UsableCores());
 
-// Threads that draw into an image canvas: the cores left after the calling
+// Threads that draw into a raster canvas: the cores left after the calling
 // thread, at most 10, which leaves cores to the search; none on one core.
 int DrawingThreads(int cores = UsableCores());
 

@@ -2,39 +2,97 @@
 
 #include <algorithm>
 
+#include "BandedOutlines.h"
+#include "view/Cores.h"
+
 namespace quilmo {
 
+namespace {
+
+// Below this many pixels a canvas draws on the calling thread.
+constexpr std::int64_t MIN_THREADED_PIXELS = 128 * 128;
+// The fewest rows of pixels each drawing thread draws.
+constexpr int MIN_BAND_ROWS = 16;
+
+int DefaultThreads(int width, int height) {
+    if (static_cast<std::int64_t>(width) * height < MIN_THREADED_PIXELS) {
+        return 0;
+    }
+    return std::min(DrawingThreads(), height / MIN_BAND_ROWS);
+}
+
+}  // namespace
+
 RasterCanvas::RasterCanvas(int width, int height, raster::Rgb background)
+    : RasterCanvas(width, height, background, DefaultThreads(width, height)) {}
+
+RasterCanvas::RasterCanvas(int width, int height, raster::Rgb background, int drawingThreads,
+                           std::size_t batchPoints)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       background_(background),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), background) {}
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), background) {
+    if (drawingThreads > 0 && !pixels_.empty()) {
+        banded_ =
+            std::make_unique<BandedOutlines>(Whole(), background_, drawingThreads, batchPoints);
+    }
+}
+
+RasterCanvas::~RasterCanvas() = default;
 
 raster::Band RasterCanvas::Whole() {
     return {pixels_.data(), width_, width_, 0, height_};
 }
 
+const std::vector<raster::Rgb>& RasterCanvas::Pixels() const {
+    if (pending_) {
+        banded_->Finish();
+        pending_ = false;
+    }
+    return pixels_;
+}
+
 void RasterCanvas::SetPen(CanvasPoint point) {
     pen_ = point;
+    penEndsRun_ = false;
 }
 
 void RasterCanvas::LineTo(CanvasPoint point, OutlineColor color) {
+    const raster::Rgb rgb = raster::RgbOf(color);
     filter_.Forget();
-    raster::DrawLine(Whole(), raster::PixelPointOf(pen_), raster::PixelPointOf(point),
-                     raster::RgbOf(color));
+    if (banded_) {
+        banded_->LineTo(pen_, point, rgb, penEndsRun_);
+        pending_ = true;
+        penEndsRun_ = true;
+    } else {
+        raster::DrawLine(Whole(), raster::PixelPointOf(pen_), raster::PixelPointOf(point), rgb);
+    }
     pen_ = point;
 }
 
 void RasterCanvas::Erase() {
+    penEndsRun_ = false;
     filter_.Forget();
-    std::fill(pixels_.begin(), pixels_.end(), background_);
+    if (banded_) {
+        banded_->Erase();
+        pending_ = true;
+    } else {
+        std::fill(pixels_.begin(), pixels_.end(), background_);
+    }
 }
 
 void RasterCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) {
     pen_ = points.front();
+    penEndsRun_ = false;
     const raster::Rgb rgb = raster::RgbOf(color);
     const std::span<const CanvasPoint> kept = filter_.Filter(points, rgb);
-    if (!kept.empty()) {
+    if (kept.empty()) {
+        return;
+    }
+    if (banded_) {
+        banded_->ClosedOutline(kept, rgb);
+        pending_ = true;
+    } else {
         raster::DrawRun(Whole(), kept.data(), kept.size(), true, rgb);
     }
 }

@@ -1,9 +1,13 @@
-// RasterCanvas.h: a canvas that keeps its picture in memory of its own, free
-// of any toolkit, drawn by the line rule on the calling thread: the picture
-// that quilmo-cli writes, pixel for pixel the one the window shows.
+// RasterCanvas.h: the canvas every picture of the viewer is drawn on, free of
+// any toolkit: an image of its own in memory, drawn by the line rule. The
+// window shows this image as Picture1 and quilmo-cli writes it as a picture
+// file, so the two are the same pixels. A large load's lines are drawn on
+// threads of its own (view/BandedOutlines.h); the pixels are the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,23 +17,49 @@
 
 namespace quilmo {
 
+class BandedOutlines;
+
+// Points that the drawing threads are handed at a time: some 5000 outlines of
+// a model file.
+inline constexpr std::size_t DRAWING_BATCH_POINTS = 32768;
+
 class RasterCanvas : public Canvas {
   public:
-    // A canvas of `width` by `height` pixels, blank in `background`.
+    // A canvas of `width` by `height` pixels, blank in `background`, drawn by
+    // as many threads as DrawingThreads gives (view/Cores.h), none for a
+    // canvas of fewer than 128 by 128 pixels.
     RasterCanvas(int width, int height, raster::Rgb background);
+    // The same with `drawingThreads` threads, handed `batchPoints` points at a
+    // time; 0 threads draws every line on the calling thread, at once. The
+    // threads start only once a load has drawn enough to need them.
+    RasterCanvas(int width, int height, raster::Rgb background, int drawingThreads,
+                 std::size_t batchPoints = DRAWING_BATCH_POINTS);
+    ~RasterCanvas() override;
+    RasterCanvas(const RasterCanvas&) = delete;
+    RasterCanvas& operator=(const RasterCanvas&) = delete;
 
     void SetPen(CanvasPoint point) override;
+    // Sets the pixels of the line between the pixels of the pen and of the
+    // point, both ends included, in exactly the given color; no smoothing, no
+    // mixing with what was there. A line of zero length sets its one pixel.
+    // Only the part on the canvas is drawn.
     void LineTo(CanvasPoint point, OutlineColor color) override;
+    // Everything drawn so far is replaced by the background.
     void Erase() override;
+    // The same pixels as the single calls, without a call per line; what
+    // would set no pixel costs nothing (view/OutlineFilter.h).
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // Row after row, 0xffRRGGBB.
-    const std::vector<raster::Rgb>& Pixels() const { return pixels_; }
+    raster::Rgb Background() const { return background_; }
+    // Row after row, 0xffRRGGBB, with every line drawn so far; waits for the
+    // drawing threads to finish them. They stay as they are until the next
+    // drawing call.
+    const std::vector<raster::Rgb>& Pixels() const;
     raster::Rgb Pixel(int x, int y) const {
-        return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                       static_cast<std::size_t>(x)];
+        return Pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                        static_cast<std::size_t>(x)];
     }
     CanvasPoint Pen() const { return pen_; }
 
@@ -41,7 +71,12 @@ class RasterCanvas : public Canvas {
     raster::Rgb background_;
     std::vector<raster::Rgb> pixels_;
     CanvasPoint pen_;
+    // Set while the pen is where the line noted down last ended, so that a
+    // line from it in the same color goes on from that one.
+    bool penEndsRun_ = false;
     OutlineFilter filter_;
+    std::unique_ptr<BandedOutlines> banded_;  // null when the calling thread draws
+    mutable bool pending_ = false;            // lines noted down since the threads last finished
 };
 
 }  // namespace quilmo

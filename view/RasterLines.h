@@ -2,7 +2,7 @@
 // free of any toolkit: which pixels a line from one canvas point to another
 // sets, clipped to the image, and how a line is cut into the pieces that fall
 // in bands of rows, for canvases that draw bands on threads of their own.
-// The image canvas of the window and the raster of quilmo-cli both draw by it.
+// The raster canvas, which the window shows and quilmo-cli writes, draws by it.
 #pragma once
 
 #include <algorithm>

@@ -2,10 +2,12 @@
 
 #include <QPainter>
 
+#include "view/qt/RasterImage.h"
+
 namespace quilmo {
 
 PictureBox::PictureBox(QSize size, QColor background, QWidget* parent)
-    : QWidget(parent), canvas_(size, background) {
+    : QWidget(parent), canvas_(size.width(), size.height(), background.rgb()) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -40,7 +42,7 @@ void PictureBox::Changed() {
 void PictureBox::paintEvent(QPaintEvent*) {
     updatePending_ = false;
     QPainter painter(this);
-    painter.drawImage(0, 0, canvas_.Image());
+    painter.drawImage(0, 0, RasterImage(canvas_));
 }
 
 }  // namespace quilmo

@@ -1,12 +1,13 @@
-// PictureBox.h: Picture1, the canvas on the window. It draws through an image
-// canvas and shows that image, so covering or moving the window never loses
-// the picture. It never takes the focus; the window keeps it disabled, so that
-// it takes no input either.
+// PictureBox.h: Picture1, the canvas on the window. It draws through a raster
+// canvas and paints that canvas's image, so covering or moving the window
+// never loses the picture. It never takes the focus; the window keeps it
+// disabled, so that it takes no input either.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
-#include "view/qt/ImageCanvas.h"
+#include "view/RasterCanvas.h"
 
 namespace quilmo {
 
@@ -22,8 +23,8 @@ class PictureBox : public QWidget, public Canvas {
     void Erase() override;
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
-    const ImageCanvas& Image() const { return canvas_; }
-    QSize sizeHint() const override { return canvas_.Image().size(); }
+    const RasterCanvas& Raster() const { return canvas_; }
+    QSize sizeHint() const override { return {canvas_.Width(), canvas_.Height()}; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,7 +32,7 @@ class PictureBox : public QWidget, public Canvas {
   private:
     void Changed();
 
-    ImageCanvas canvas_;
+    RasterCanvas canvas_;
     bool updatePending_ = false;
 };
 

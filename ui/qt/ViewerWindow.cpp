@@ -18,7 +18,6 @@
 #include "ui/qt/PictureBox.h"
 #include "ui/qt/StatusPort.h"
 #include "ui/qt/Volumes.h"
-#include "view/qt/ImageCanvas.h"
 
 namespace quilmo {
 

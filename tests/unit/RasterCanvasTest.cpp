@@ -1,11 +1,13 @@
-// The image canvas: the pixel rule for fractional twips, one-pixel lines in
+// The raster canvas: the pixel rule for fractional twips, one-pixel lines in
 // exact colors, clipping at the edges, erasing, and drawing threads that set
 // the very pixels of the calling thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -13,38 +15,61 @@
 #include <utility>
 #include <vector>
 
+#include "view/Cores.h"
 #include "view/RasterCanvas.h"
-#include "view/qt/ImageCanvas.h"
 
 namespace quilmo {
 namespace {
 
-const QColor WHITE(255, 255, 255);
+constexpr raster::Rgb WHITE = 0xffffffff;
 
-// A raster canvas's picture, as an image to compare with the image canvas's.
-QImage PictureOf(const RasterCanvas& raster) {
-    return QImage(reinterpret_cast<const uchar*>(raster.Pixels().data()), raster.Width(),
-                  raster.Height(), raster.Width() * 4, QImage::Format_RGB32);
+struct Size {
+    int width;
+    int height;
+};
+
+// A canvas of `size` drawn by `threads` threads (-1: as many as a canvas
+// takes by itself), handing them outlines a few points at a time, so that
+// small scripts keep them busy.
+RasterCanvas MakeCanvas(Size size, int threads = 0, std::size_t batchPoints = 64) {
+    return RasterCanvas(size.width, size.height, WHITE, threads < 0 ? DrawingThreads() : threads,
+                        batchPoints);
 }
 
 using Pixels = std::set<std::pair<int, int>>;
 
 // The pixels that are not the background, and a check that every one of them
 // is exactly `color`.
-Pixels Marked(const ImageCanvas& canvas, OutlineColor color) {
+Pixels Marked(const RasterCanvas& canvas, OutlineColor color) {
     Pixels marked;
-    const QImage& image = canvas.Image();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (pixel != canvas.Background().rgb()) {
-                EXPECT_EQ(pixel, qRgb(color.red, color.green, color.blue))
-                    << "mixed pixel at " << x << "," << y;
+    for (int y = 0; y < canvas.Height(); ++y) {
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const raster::Rgb pixel = canvas.Pixel(x, y);
+            if (pixel != canvas.Background()) {
+                EXPECT_EQ(pixel, raster::RgbOf(color)) << "mixed pixel at " << x << "," << y;
                 marked.insert({x, y});
             }
         }
     }
     return marked;
+}
+
+// Whether two canvases of one size hold the same picture; where not, the
+// pixels that differ.
+::testing::AssertionResult SamePicture(const RasterCanvas& a, const RasterCanvas& b) {
+    if (a.Pixels() == b.Pixels()) {
+        return ::testing::AssertionSuccess();
+    }
+    std::ostringstream text;
+    int shown = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            if (a.Pixel(x, y) != b.Pixel(x, y) && shown++ < 40) {
+                text << " " << x << "," << y;
+            }
+        }
+    }
+    return ::testing::AssertionFailure() << "pixels differ at" << text.str();
 }
 
 CanvasPoint AtPixel(double x, double y) {
@@ -72,14 +97,16 @@ TEST(PixelOf, APixelHoldsFifteenTwipsFromItsLeftEdge) {
     EXPECT_LT(PixelOf(-std::numeric_limits<float>::infinity()), -1'000'000);
 }
 
-TEST(ImageCanvas, StartsBlankInItsBackgroundAtItsSize) {
-    ImageCanvas canvas(QSize(473, 473), WHITE);
-    EXPECT_EQ(canvas.Image().size(), QSize(473, 473));
+TEST(RasterCanvas, StartsBlankInItsBackgroundAtItsSize) {
+    RasterCanvas canvas(473, 473, WHITE);
+    EXPECT_EQ(canvas.Width(), 473);
+    EXPECT_EQ(canvas.Height(), 473);
+    EXPECT_EQ(canvas.Pixels().size(), 473u * 473u);
     EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
 }
 
-TEST(ImageCanvas, LineSetsEveryPixelFromEndToEndInExactlyItsColor) {
-    ImageCanvas canvas(QSize(40, 40), WHITE);
+TEST(RasterCanvas, LineSetsEveryPixelFromEndToEndInExactlyItsColor) {
+    RasterCanvas canvas(40, 40, WHITE);
     Line(canvas, AtPixel(10.5, 5.2), AtPixel(20.9, 5.99), NEXT_COLOR);
     Pixels expected;
     for (int x = 10; x <= 20; ++x) {
@@ -88,13 +115,13 @@ TEST(ImageCanvas, LineSetsEveryPixelFromEndToEndInExactlyItsColor) {
     EXPECT_EQ(Marked(canvas, NEXT_COLOR), expected);
 }
 
-TEST(ImageCanvas, LineOfZeroLengthMarksItsPixel) {
-    ImageCanvas canvas(QSize(40, 40), WHITE);
+TEST(RasterCanvas, LineOfZeroLengthMarksItsPixel) {
+    RasterCanvas canvas(40, 40, WHITE);
     Line(canvas, AtPixel(7.1, 9.9), AtPixel(7.8, 9.0));
     EXPECT_EQ(Marked(canvas, SCAN_COLOR), (Pixels{{7, 9}}));
 }
 
-TEST(ImageCanvas, SlantedLineIsOnePixelWideAndTheSameInBothDirections) {
+TEST(RasterCanvas, SlantedLineIsOnePixelWideAndTheSameInBothDirections) {
     const std::pair<CanvasPoint, CanvasPoint> lines[] = {
         {AtPixel(2, 3), AtPixel(37, 17)},   // shallow
         {AtPixel(30, 1), AtPixel(4, 38)},   // steep, rising to the left
@@ -102,8 +129,8 @@ TEST(ImageCanvas, SlantedLineIsOnePixelWideAndTheSameInBothDirections) {
         {AtPixel(3, 20), AtPixel(13, 25)},  // exact halves on the way
     };
     for (const auto& [from, to] : lines) {
-        ImageCanvas forward(QSize(40, 40), WHITE);
-        ImageCanvas backward(QSize(40, 40), WHITE);
+        RasterCanvas forward(40, 40, WHITE);
+        RasterCanvas backward(40, 40, WHITE);
         Line(forward, from, to);
         Line(backward, to, from);
         const Pixels pixels = Marked(forward, SCAN_COLOR);
@@ -130,7 +157,7 @@ TEST(ImageCanvas, SlantedLineIsOnePixelWideAndTheSameInBothDirections) {
 // Every pixel of a line is the one nearest to the exact line through the two
 // end pixels, halves going to the larger coordinate, along the longer axis:
 // checked on many lines, short and long, on and far off the canvas.
-TEST(ImageCanvas, LinePixelsAreTheNearestToTheExactLine) {
+TEST(RasterCanvas, LinePixelsAreTheNearestToTheExactLine) {
     std::uint32_t seed = 12345;
     const auto next = [&seed](int range) {
         seed = seed * 1664525u + 1013904223u;
@@ -140,7 +167,7 @@ TEST(ImageCanvas, LinePixelsAreTheNearestToTheExactLine) {
         const int range = i % 3 == 0 ? 4000 : 160;  // pixels around a 64 by 48 canvas
         const int x0 = next(range) - range / 2 + 32, y0 = next(range) - range / 2 + 24;
         const int x1 = next(range) - range / 2 + 32, y1 = next(range) - range / 2 + 24;
-        ImageCanvas canvas(QSize(64, 48), WHITE);
+        RasterCanvas canvas(64, 48, WHITE);
         Line(canvas, AtPixel(x0 + 0.5, y0 + 0.5), AtPixel(x1 + 0.5, y1 + 0.5));
 
         Pixels expected;
@@ -167,37 +194,37 @@ TEST(ImageCanvas, LinePixelsAreTheNearestToTheExactLine) {
 
 // An outline drawn in one go sets the pixels that its lines drawn one by one
 // set, and leaves the pen at its first point.
-TEST(ImageCanvas, ClosedOutlineEqualsItsLines) {
+TEST(RasterCanvas, ClosedOutlineEqualsItsLines) {
     const std::vector<CanvasPoint> outlines[] = {
         {AtPixel(3.2, 4.9)},
         {AtPixel(1, 1), AtPixel(30, 9)},
         {AtPixel(-20, 5), AtPixel(35, 39), AtPixel(12.5, -7), AtPixel(12.5, -7)},
     };
     for (const auto& points : outlines) {
-        ImageCanvas together(QSize(40, 40), WHITE), apart(QSize(40, 40), WHITE);
+        RasterCanvas together(40, 40, WHITE), apart(40, 40, WHITE);
         together.ClosedOutline(points, NEXT_COLOR);
         apart.SetPen(points.front());
         for (std::size_t k = 1; k < points.size(); ++k) {
             apart.LineTo(points[k], NEXT_COLOR);
         }
         apart.LineTo(points.front(), NEXT_COLOR);
-        EXPECT_EQ(together.Image(), apart.Image());
+        EXPECT_TRUE(SamePicture(together, apart));
         EXPECT_EQ(together.Pen(), points.front());
         EXPECT_FALSE(Marked(together, NEXT_COLOR).empty());
     }
 }
 
-TEST(ImageCanvas, LaterLinesReplaceThePixelsUnderThem) {
-    ImageCanvas canvas(QSize(20, 20), WHITE);
+TEST(RasterCanvas, LaterLinesReplaceThePixelsUnderThem) {
+    RasterCanvas canvas(20, 20, WHITE);
     Line(canvas, AtPixel(0, 10), AtPixel(19, 10), SCAN_COLOR);
     Line(canvas, AtPixel(10, 0), AtPixel(10, 19), PREV_COLOR);
-    EXPECT_EQ(canvas.Image().pixel(10, 10), qRgb(0, 255, 0));
-    EXPECT_EQ(canvas.Image().pixel(9, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.Pixel(10, 10), 0xff00ff00u);
+    EXPECT_EQ(canvas.Pixel(9, 10), 0xffff0000u);
 }
 
 // A line clipped at the canvas's edges sets the very pixels that the same line
 // sets on a larger canvas, within the smaller one's bounds.
-TEST(ImageCanvas, ClippedLineKeepsThePixelsOfTheWholeLine) {
+TEST(RasterCanvas, ClippedLineKeepsThePixelsOfTheWholeLine) {
     const std::pair<CanvasPoint, CanvasPoint> lines[] = {
         {AtPixel(-30.5, 7.3), AtPixel(60.2, 31.7)},
         {AtPixel(12.4, -200), AtPixel(27.9, 250)},
@@ -206,8 +233,8 @@ TEST(ImageCanvas, ClippedLineKeepsThePixelsOfTheWholeLine) {
     };
     constexpr int SHIFT = 400;  // pixels by which the larger canvas moves the lines
     for (const auto& [from, to] : lines) {
-        ImageCanvas small(QSize(40, 40), WHITE);
-        ImageCanvas large(QSize(2 * SHIFT + 40, 2 * SHIFT + 40), WHITE);
+        RasterCanvas small(40, 40, WHITE);
+        RasterCanvas large(2 * SHIFT + 40, 2 * SHIFT + 40, WHITE);
         Line(small, from, to);
         const float shift = SHIFT * TWIPS_PER_PIXEL;
         Line(large, {from.x + shift, from.y + shift}, {to.x + shift, to.y + shift});
@@ -222,28 +249,28 @@ TEST(ImageCanvas, ClippedLineKeepsThePixelsOfTheWholeLine) {
     }
 }
 
-TEST(ImageCanvas, LinesWhollyOffTheCanvasDrawNothingButMoveThePen) {
-    ImageCanvas canvas(QSize(40, 40), WHITE);
+TEST(RasterCanvas, LinesWhollyOffTheCanvasDrawNothingButMoveThePen) {
+    RasterCanvas canvas(40, 40, WHITE);
     Line(canvas, {-31000.0f, -27452.0f}, {34548.0f, -27452.0f});
     Line(canvas, {34548.0f, 100.0f}, {34548.0f, 34548.0f});
     EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
     EXPECT_EQ(canvas.Pen(), (CanvasPoint{34548.0f, 34548.0f}));
 }
 
-TEST(ImageCanvas, EraseReturnsToTheBackgroundAndKeepsThePen) {
-    const QColor background(250, 240, 230);
-    ImageCanvas canvas(QSize(40, 40), background);
+TEST(RasterCanvas, EraseReturnsToTheBackgroundAndKeepsThePen) {
+    const raster::Rgb background = 0xfffaf0e6;
+    RasterCanvas canvas(40, 40, background);
     Line(canvas, AtPixel(1, 1), AtPixel(30, 20));
     canvas.Erase();
     EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
-    EXPECT_EQ(canvas.Image().pixel(1, 1), background.rgb());
+    EXPECT_EQ(canvas.Pixel(1, 1), background);
     canvas.LineTo(AtPixel(30, 25), SHOW_COLOR);
     EXPECT_EQ(Marked(canvas, SHOW_COLOR),
               (Pixels{{30, 20}, {30, 21}, {30, 22}, {30, 23}, {30, 24}, {30, 25}}));
 }
 
-TEST(ImageCanvas, SetPenAloneDrawsNothing) {
-    ImageCanvas canvas(QSize(40, 40), WHITE);
+TEST(RasterCanvas, SetPenAloneDrawsNothing) {
+    RasterCanvas canvas(40, 40, WHITE);
     canvas.SetPen(AtPixel(3, 3));
     canvas.SetPen(AtPixel(20, 20));
     EXPECT_TRUE(Marked(canvas, SCAN_COLOR).empty());
@@ -259,7 +286,7 @@ class CallScript {
     // A crowded script draws mostly red and mostly in the middle, as a load of
     // a large model does, so that the middle fills up and lines run over
     // pixels that already hold their color.
-    CallScript(QSize size, std::uint32_t seed, bool crowded = false)
+    CallScript(Size size, std::uint32_t seed, bool crowded = false)
         : size_(size), seed_(seed), crowded_(crowded) {}
 
     // One call (or a few) made on both canvases alike; says whether the
@@ -330,34 +357,20 @@ class CallScript {
     }
 
     CanvasPoint Point() {
-        const float x = Coordinate(size_.width());
-        return {x, Coordinate(size_.height())};
+        const float x = Coordinate(size_.width);
+        return {x, Coordinate(size_.height)};
     }
 
-    QSize size_;
+    Size size_;
     std::uint32_t seed_;
     bool crowded_;
 };
-
-// The pixels that differ between two pictures of one size, for a message.
-std::string Differences(const QImage& a, const QImage& b) {
-    std::ostringstream text;
-    int shown = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y) && shown++ < 40) {
-                text << " " << x << "," << y;
-            }
-        }
-    }
-    return text.str();
-}
 
 // Outlines with lines of zero length, and the outline drawn last drawn again,
 // are passed over where they would set no pixel: the picture stays that of
 // every line drawn one by one, also after an erase, another color, another
 // outline or a single line in between.
-TEST(ImageCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
+TEST(RasterCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
     const std::vector<CanvasPoint> dot = {AtPixel(5.1, 5.2), AtPixel(5.7, 5.9), AtPixel(5.3, 5.0)};
     const std::vector<CanvasPoint> repeats = {AtPixel(1, 1),  AtPixel(1.4, 1.2), AtPixel(20, 3),
                                               AtPixel(20, 3), AtPixel(9, 30),    AtPixel(1.2, 1.9)};
@@ -371,74 +384,66 @@ TEST(ImageCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
         {&repeats, NEXT_COLOR}, {&repeats, SCAN_COLOR}, {nullptr, {}},
         {&repeats, SCAN_COLOR}, {&repeats, SCAN_COLOR}, {&dot, PREV_COLOR},
     };
+    const auto drawApart = [](RasterCanvas& canvas, const std::vector<CanvasPoint>& points,
+                              OutlineColor color) {
+        canvas.SetPen(points.front());
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            canvas.LineTo(points[k], color);
+        }
+        canvas.LineTo(points.front(), color);
+    };
     for (const int threads : {0, 3}) {
         SCOPED_TRACE(std::to_string(threads) + " drawing threads");
-        ImageCanvas together(QSize(40, 40), WHITE, threads), apart(QSize(40, 40), WHITE, 0);
-        RasterCanvas raster(40, 40, WHITE.rgb());
+        RasterCanvas together = MakeCanvas({40, 40}, threads, 1);
+        RasterCanvas apart(40, 40, WHITE, 0);
         for (const auto& step : script) {
             if (step.points == nullptr) {
                 together.Erase();
                 apart.Erase();
-                raster.Erase();
             } else {
                 together.ClosedOutline(*step.points, step.color);
-                raster.ClosedOutline(*step.points, step.color);
-                const std::vector<CanvasPoint>& points = *step.points;
-                apart.SetPen(points.front());
-                for (std::size_t k = 1; k < points.size(); ++k) {
-                    apart.LineTo(points[k], step.color);
-                }
-                apart.LineTo(points.front(), step.color);
+                drawApart(apart, *step.points, step.color);
             }
-            ASSERT_EQ(together.Image(), apart.Image())
-                << Differences(together.Image(), apart.Image());
-            ASSERT_EQ(PictureOf(raster), apart.Image());
+            ASSERT_TRUE(SamePicture(together, apart));
             EXPECT_EQ(together.Pen(), apart.Pen());
         }
         // The outline, a line over it, then the outline again: drawn again.
-        for (Canvas* canvas : std::initializer_list<Canvas*>{&together, &raster}) {
-            canvas->ClosedOutline(repeats, SCAN_COLOR);
-            Line(*canvas, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
-            canvas->ClosedOutline(repeats, SCAN_COLOR);
-        }
+        together.ClosedOutline(repeats, SCAN_COLOR);
+        Line(together, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
+        together.ClosedOutline(repeats, SCAN_COLOR);
         Line(apart, AtPixel(0, 1), AtPixel(39, 1), PREV_COLOR);
-        apart.SetPen(repeats.front());
-        for (std::size_t k = 1; k < repeats.size(); ++k) {
-            apart.LineTo(repeats[k], SCAN_COLOR);
-        }
-        apart.LineTo(repeats.front(), SCAN_COLOR);
-        EXPECT_EQ(together.Image(), apart.Image()) << Differences(together.Image(), apart.Image());
-        EXPECT_EQ(PictureOf(raster), apart.Image());
+        drawApart(apart, repeats, SCAN_COLOR);
+        EXPECT_TRUE(SamePicture(together, apart));
     }
 }
 
 // The same calls, drawn by threads each in a band of rows and drawn on the
 // calling thread at once, give the same picture pixel for pixel whenever it is
 // looked at: later lines over earlier ones whatever their colors, erases in
-// between, the picture complete at every look.
-TEST(ImageCanvasThreads, DrawThePixelsOfTheCallingThread) {
+// between, the picture complete at every look. Small batches keep the threads
+// busy in a short script.
+TEST(RasterCanvasThreads, DrawThePixelsOfTheCallingThread) {
     const struct {
-        QSize size;
+        Size size;
         int threads;  // -1: as many as the canvas takes by itself
         bool crowded = false;
+        std::size_t batchPoints = 1024;
     } cases[] = {
-        {QSize(101, 77), 1},        {QSize(101, 77), 2},         {QSize(101, 77), 3},
-        {QSize(101, 77), 8},        {QSize(101, 77), 77},        {QSize(101, 77), 500},
-        {QSize(30, 200), 7},        {QSize(473, 473), -1},       {QSize(101, 77), 3, true},
-        {QSize(200, 160), 6, true}, {QSize(473, 473), -1, true},
+        {{101, 77}, 1},       {{101, 77}, 2},        {{101, 77}, 3},
+        {{101, 77}, 8},       {{101, 77}, 77},       {{101, 77}, 500},
+        {{30, 200}, 7},       {{473, 473}, -1},      {{101, 77}, 3, false, 1},
+        {{101, 77}, 3, true}, {{200, 160}, 6, true}, {{473, 473}, -1, true, 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << c.size.width() << "x" << c.size.height() << ", " << c.threads << " threads"
-                     << (c.crowded ? ", crowded" : ""));
-        ImageCanvas threaded =
-            c.threads < 0 ? ImageCanvas(c.size, WHITE) : ImageCanvas(c.size, WHITE, c.threads);
-        ImageCanvas alone(c.size, WHITE, 0);
+                     << c.size.width << "x" << c.size.height << ", " << c.threads << " threads"
+                     << (c.crowded ? ", crowded" : "") << ", batches of " << c.batchPoints);
+        RasterCanvas threaded = MakeCanvas(c.size, c.threads, c.batchPoints);
+        RasterCanvas alone = MakeCanvas(c.size);
         CallScript script(c.size, 20240 + static_cast<std::uint32_t>(c.threads), c.crowded);
         for (int step = 0; step < 12000; ++step) {
             if (script.Step(threaded, alone)) {
-                ASSERT_EQ(threaded.Image(), alone.Image())
-                    << "at step " << step << ":" << Differences(threaded.Image(), alone.Image());
+                ASSERT_TRUE(SamePicture(threaded, alone)) << "at step " << step;
             }
         }
         // Then a long stretch without a look, so that the threads get batch
@@ -446,33 +451,12 @@ TEST(ImageCanvasThreads, DrawThePixelsOfTheCallingThread) {
         for (int step = 0; step < 15000; ++step) {
             script.Step(threaded, alone);
         }
-        ASSERT_EQ(threaded.Image(), alone.Image()) << Differences(threaded.Image(), alone.Image());
+        ASSERT_TRUE(SamePicture(threaded, alone));
         EXPECT_EQ(threaded.Pen(), alone.Pen());
         // Lines still being drawn when the canvas goes away.
         for (int step = 0; step < 3000; ++step) {
             script.Step(threaded, alone);
         }
-    }
-}
-
-// The raster that quilmo-cli writes sets exactly the pixels of the window's
-// image canvas, drawn on threads or not, for any calls: lines and outlines in
-// every color, across the edges and far off, erases in between.
-TEST(RasterCanvas, SetsThePixelsOfTheImageCanvas) {
-    for (const int threads : {0, 3}) {
-        SCOPED_TRACE(std::to_string(threads) + " drawing threads");
-        const QSize size(101, 77);
-        ImageCanvas image(size, WHITE, threads);
-        RasterCanvas raster(size.width(), size.height(), WHITE.rgb());
-        CallScript script(size, 4711 + static_cast<std::uint32_t>(threads), threads > 0);
-        const auto same = [&] { return PictureOf(raster) == image.Image(); };
-        for (int step = 0; step < 20000; ++step) {
-            if (script.Step(image, raster)) {
-                ASSERT_TRUE(same()) << "at step " << step;
-            }
-        }
-        ASSERT_TRUE(same());
-        EXPECT_EQ(raster.Pen(), image.Pen());
     }
 }
 
@@ -482,8 +466,8 @@ TEST(RasterCanvas, SetsThePixelsOfTheImageCanvas) {
 // middle, a few outlines in other colors land in it now and then, one batch is
 // of another color throughout, and the picture is erased once; the picture
 // stays that of the calling thread throughout.
-TEST(ImageCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
-    const QSize size(200, 160);
+TEST(RasterCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
+    const Size size{200, 160};
     std::uint32_t seed = 7;
     const auto next = [&seed](int range) {
         seed = seed * 1664525u + 1013904223u;
@@ -496,12 +480,13 @@ TEST(ImageCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
             return static_cast<float>(next(40) != 0 ? twips / 4 + next(twips / 2)
                                                     : next(3 * twips) - twips);
         };
-        const float x = coordinate(size.width());
-        return CanvasPoint{x, coordinate(size.height())};
+        const float x = coordinate(size.width);
+        return CanvasPoint{x, coordinate(size.height)};
     };
     for (const int threads : {2, 5}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
-        ImageCanvas threaded(size, WHITE, threads), alone(size, WHITE, 0);
+        RasterCanvas threaded = MakeCanvas(size, threads, DRAWING_BATCH_POINTS);
+        RasterCanvas alone = MakeCanvas(size);
         std::vector<CanvasPoint> points;
         // Some 34 batches of red, three of blue among them.
         for (int outline = 0; outline < 250'000; ++outline) {
@@ -532,17 +517,13 @@ TEST(ImageCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
             if (outline >= 100'000 && outline < 130'000 && outline % 1000 == 500) {
                 // Looked at between those, so that the batch before each
                 // one holds red only.
-                ASSERT_EQ(threaded.Image(), alone.Image())
-                    << "after outline " << outline << ":"
-                    << Differences(threaded.Image(), alone.Image());
+                ASSERT_TRUE(SamePicture(threaded, alone)) << "after outline " << outline;
             }
             if (outline % 20'000 == 19'999) {
-                ASSERT_EQ(threaded.Image(), alone.Image())
-                    << "after outline " << outline << ":"
-                    << Differences(threaded.Image(), alone.Image());
+                ASSERT_TRUE(SamePicture(threaded, alone)) << "after outline " << outline;
             }
         }
-        EXPECT_EQ(threaded.Image(), alone.Image()) << Differences(threaded.Image(), alone.Image());
+        EXPECT_TRUE(SamePicture(threaded, alone));
     }
 }
 
@@ -552,8 +533,8 @@ TEST(ImageCanvasThreads, LinesOverPixelsOfTheirColorPassedOver) {
 // outlines cross the top rows over and over; every tenth one also marks a
 // pixel of its own below them, so that a batch lost or drawn out of turn
 // shows.
-TEST(ImageCanvasThreads, CallsFarAheadOfTheDrawing) {
-    const QSize size(100, 82);
+TEST(RasterCanvasThreads, CallsFarAheadOfTheDrawing) {
+    const Size size{100, 82};
     const int crossed = 32;  // rows
     // Top to bottom and back, shifted a little from one outline to the next.
     std::vector<std::vector<CanvasPoint>> outlines(32, std::vector<CanvasPoint>(40));
@@ -563,7 +544,7 @@ TEST(ImageCanvasThreads, CallsFarAheadOfTheDrawing) {
             outlines[shift][k] = k % 2 == 0 ? AtPixel(t, 0.5) : AtPixel(99.5 - t, crossed - 0.5);
         }
     }
-    const auto draw = [&](ImageCanvas& canvas) {
+    const auto draw = [&](RasterCanvas& canvas) {
         const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR};
         for (int outline = 0; outline < 50'000; ++outline) {
             const OutlineColor color = colors[outline % 3];
@@ -576,31 +557,23 @@ TEST(ImageCanvasThreads, CallsFarAheadOfTheDrawing) {
             }
         }
     };
-    ImageCanvas threaded(size, WHITE, 2), alone(size, WHITE, 0);
+    RasterCanvas threaded = MakeCanvas(size, 2, DRAWING_BATCH_POINTS);
+    RasterCanvas alone = MakeCanvas(size);
     draw(threaded);
     draw(alone);
-    EXPECT_EQ(threaded.Image(), alone.Image()) << Differences(threaded.Image(), alone.Image());
+    EXPECT_TRUE(SamePicture(threaded, alone));
 }
 
 // An erase drops what was drawn before it, also lines that the threads have
-// not yet drawn; a copy of the picture keeps its pixels while more is drawn.
-TEST(ImageCanvasThreads, EraseAndCopiesOfThePicture) {
-    ImageCanvas canvas(QSize(200, 150), WHITE, 4);
+// not yet drawn.
+TEST(RasterCanvasThreads, EraseDropsWhatWasNotYetDrawn) {
+    RasterCanvas canvas = MakeCanvas({200, 150}, 4);
     for (int k = 0; k < 20000; ++k) {
         Line(canvas, AtPixel(k % 200, 0), AtPixel(199 - k % 200, 149), NEXT_COLOR);
     }
     canvas.Erase();
     Line(canvas, AtPixel(10, 20), AtPixel(12, 20), SHOW_COLOR);
     EXPECT_EQ(Marked(canvas, SHOW_COLOR), (Pixels{{10, 20}, {11, 20}, {12, 20}}));
-
-    const QImage copy = canvas.Image();
-    const QImage kept = copy.copy();
-    for (int k = 0; k < 5000; ++k) {
-        canvas.ClosedOutline(std::vector<CanvasPoint>{AtPixel(0, k % 150), AtPixel(199, 149)},
-                             PREV_COLOR);
-    }
-    EXPECT_NE(canvas.Image(), kept);
-    EXPECT_EQ(copy, kept);
 }
 
 }  // namespace

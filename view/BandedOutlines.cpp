@@ -1,4 +1,4 @@
-#include "view/qt/ImageCanvas.h"
+#include "BandedOutlines.h"
 
 #include <algorithm>
 #include <barrier>
@@ -15,33 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "view/Cores.h"
-
 namespace quilmo {
-
-namespace {
-
-// The fewest rows of pixels each drawing thread draws.
-constexpr int MIN_BAND_ROWS = 16;
-// Below this many pixels a canvas draws on the calling thread.
-constexpr std::int64_t MIN_THREADED_PIXELS = 128 * 128;
-
-// What one batch of noted-down lines holds at most before it is handed to the
-// drawing threads. The threads wait for each other once a batch, so a batch
-// is large enough that this costs little beside its drawing; the pieces cut
-// from it take some 30 bytes for each band a line reaches.
-constexpr std::size_t BATCH_POINTS = 32768;
-constexpr std::size_t BATCH_RUNS = 8192;
 
 using namespace raster;
 
-Band WholeImage(QImage& image) {
-    return {reinterpret_cast<QRgb*>(image.bits()),
-            image.bytesPerLine() / static_cast<std::int64_t>(sizeof(QRgb)), image.width(), 0,
-            image.height()};
-}
-
-}  // namespace
+// Points noted down before the drawing threads start: a model file of some
+// 300 KB. Below that, starting them costs more than they save.
+constexpr std::size_t START_POINTS = 8192;
 
 // The drawing threads and the batches of noted-down lines. The calling thread
 // fills one batch after the other, in a ring; the threads take them in order.
@@ -59,13 +39,13 @@ Band WholeImage(QImage& image) {
 // the batch after are moved so that each takes as long to draw as the others
 // took before. Two layouts of the bands take turns: the one being drawn and
 // the one the next batch is cut into.
-class ImageCanvas::Pipeline {
+class BandedOutlines::Pipeline {
   public:
     // Points, in twips, of one outline or of lines that follow on each other.
     struct Run {
         std::uint32_t first = 0;  // into Batch::points
         std::uint32_t count = 0;
-        QRgb rgb = 0;
+        Rgb rgb = 0;
         bool closed = false;  // with a line from the last point back to the first
     };
     // On cache lines of its own: the calling thread writes the one it fills
@@ -76,7 +56,7 @@ class ImageCanvas::Pipeline {
         std::vector<Run> runs;
         // How many runs from the first are all in the color of the first.
         std::size_t oneColorRuns = 0;
-        QRgb firstRgb = 0;
+        Rgb firstRgb = 0;
 
         bool Empty() const { return !eraseFirst && runs.empty(); }
         // A run whose points are in place.
@@ -97,20 +77,18 @@ class ImageCanvas::Pipeline {
         }
     };
 
-    Pipeline(QImage& image, QRgb background, int threads)
-        : image_(image),
-          background_(background),
+    Pipeline(Band whole, Rgb background, int threads, std::size_t batchPoints)
+        : background_(background),
           threads_(static_cast<std::size_t>(threads)),
-          whole_(WholeImage(image)),
-          rowTime_(static_cast<std::size_t>(image.height()), 1.0),
+          batchPoints_(std::max<std::size_t>(batchPoints, 1)),
+          batchRuns_(std::max<std::size_t>(batchPoints / 4, 1)),
+          startPoints_(std::min(batchPoints_, START_POINTS)),
+          whole_(whole),
+          rowTime_(static_cast<std::size_t>(whole.rowEnd), 1.0),
           bandTime_(threads_, 0),
           pieces_(2 * threads_ * threads_),
           solid_(static_cast<std::size_t>(std::max<std::int64_t>(whole_.rowEnd, 0))),
           meeting_(threads, Meeting{this}) {
-        for (Batch& batch : batches_) {
-            batch.points.reserve(BATCH_POINTS);
-            batch.runs.reserve(BATCH_RUNS);
-        }
         for (SolidChunks& solid : chunks_) {
             solid.spans.resize(static_cast<std::size_t>(
                 (std::max<std::int64_t>(whole_.rowEnd, 0) + CHUNK_ROWS - 1) / CHUNK_ROWS));
@@ -128,9 +106,7 @@ class ImageCanvas::Pipeline {
 
     // Lets the threads finish what was handed over to them, then ends them.
     ~Pipeline() {
-        if (!workers_.empty()) {
-            Finish();
-        }
+        Finish();
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
@@ -150,25 +126,28 @@ class ImageCanvas::Pipeline {
     // would not fit into it. Says whether it did.
     bool MakeRoom(std::size_t points) {
         const Batch& batch = Filling();
-        if (batch.points.size() + points <= BATCH_POINTS && batch.runs.size() < BATCH_RUNS) {
+        // The first batch is handed over, and the threads started, sooner.
+        const std::size_t room = workers_.empty() && !onCaller_ ? startPoints_ : batchPoints_;
+        if (batch.points.size() + points <= room && batch.runs.size() < batchRuns_) {
             return false;
         }
-        HandOver();
+        HandOver(true);
         return true;
     }
 
     // Hands the batch being filled to the drawing threads and starts filling
-    // the next one of the ring, once the threads are through with it.
-    void HandOver() {
+    // the next one of the ring, once the threads are through with it. The
+    // threads start with the first batch that is `full`; until then, and if
+    // they cannot start, the calling thread draws.
+    void HandOver(bool full) {
         Batch& batch = Filling();
         if (batch.Empty()) {
             return;
         }
-        if (workers_.empty() && !onCaller_ && !Start()) {
+        if (workers_.empty() && !onCaller_ && full && !Start()) {
             onCaller_ = true;
         }
-        if (onCaller_) {
-            whole_.bits = reinterpret_cast<QRgb*>(image_.bits());
+        if (workers_.empty()) {
             if (batch.eraseFirst) {
                 FillBand(whole_, background_);
             }
@@ -180,12 +159,6 @@ class ImageCanvas::Pipeline {
         }
         {
             const std::lock_guard lock(mutex_);
-            if (pictureShown_) {
-                // No thread draws since the picture was last shown. A copy of
-                // it taken since gets pixels of its own here.
-                whole_.bits = reinterpret_cast<QRgb*>(image_.bits());
-                pictureShown_ = false;
-            }
             ++handOvers_;
         }
         // Waking a thread costs the waker several microseconds, so this
@@ -195,15 +168,33 @@ class ImageCanvas::Pipeline {
             std::unique_lock lock(mutex_);
             drawn_.wait(lock, [this] { return handOvers_ - drawnBatches_ < RING; });
         }
-        Filling().Clear();
+        Batch& next = Filling();
+        next.Clear();
+        // Each batch of the ring takes its memory when first filled, so that
+        // a small load takes none of it.
+        next.points.reserve(batchPoints_);
+        next.runs.reserve(batchRuns_);
     }
 
     // Returns when every line noted down so far is drawn.
     void Finish() {
-        HandOver();
+        HandOver(false);
+        if (workers_.empty()) {
+            return;
+        }
         std::unique_lock lock(mutex_);
         drawn_.wait(lock, [this] { return drawnBatches_ == handOvers_; });
-        pictureShown_ = true;
+    }
+
+    bool Idle() {
+        if (!Filling().Empty()) {
+            return false;
+        }
+        if (workers_.empty()) {
+            return true;
+        }
+        const std::lock_guard lock(mutex_);
+        return drawnBatches_ == handOvers_;
     }
 
   private:
@@ -311,11 +302,11 @@ class ImageCanvas::Pipeline {
     struct SolidRun {
         std::int64_t left = 0;
         std::int64_t right = -1;  // none when right < left
-        QRgb rgb = 0;
+        Rgb rgb = 0;
         bool stale = true;  // drawn over since the run was found
     };
 
-    void SolidRows(const Band& band, QRgb rgb) {
+    void SolidRows(const Band& band, Rgb rgb) {
         for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
             solid_[static_cast<std::size_t>(row)] = SolidRun{0, band.width - 1, rgb, false};
         }
@@ -325,10 +316,10 @@ class ImageCanvas::Pipeline {
     // the row.
     void FindRun(const Band& band, std::int64_t row) {
         SolidRun& run = solid_[static_cast<std::size_t>(row)];
-        const QRgb* const line = band.bits + row * band.stride;
+        const Rgb* const line = band.bits + row * band.stride;
         const std::int64_t middle =
             run.left <= run.right ? (run.left + run.right) / 2 : band.width / 2;
-        const QRgb rgb = line[middle];
+        const Rgb rgb = line[middle];
         std::int64_t left = middle, right = middle;
         while (left > 0 && line[left - 1] == rgb) {
             --left;
@@ -344,7 +335,7 @@ class ImageCanvas::Pipeline {
             return;
         }
         std::int64_t left = 0, right = band.width - 1;
-        QRgb rgb = 0;
+        Rgb rgb = 0;
         for (std::int64_t row = band.rowBegin; row < band.rowEnd; ++row) {
             if (solid_[static_cast<std::size_t>(row)].stale) {
                 FindRun(band, row);
@@ -412,7 +403,7 @@ class ImageCanvas::Pipeline {
     struct SolidChunks {
         std::vector<SolidSpan> spans;  // the columns of each chunk's rectangle
         bool usable = false;           // the batch just cut is in `rgb` only
-        QRgb rgb = 0;
+        Rgb rgb = 0;
     };
 
     void GatherChunks(std::uint64_t n) {
@@ -502,7 +493,7 @@ class ImageCanvas::Pipeline {
         // The leading runs in the color of the batch before may be passed over.
         const bool skips = solid.usable && !batch.eraseFirst && batch.firstRgb == solid.rgb;
         bool skip = false;
-        const auto cut = [&](PixelPoint a, PixelPoint b, QRgb rgb) {
+        const auto cut = [&](PixelPoint a, PixelPoint b, Rgb rgb) {
             if (skip && InsideChunks(solid, a, b)) {
                 return;
             }
@@ -567,12 +558,12 @@ class ImageCanvas::Pipeline {
         layout.NumberRows();
     }
 
-    QImage& image_;
-    const QRgb background_;
+    const Rgb background_;
     const std::size_t threads_;
-    // The pixels; the threads draw through this, so it is renewed only while
-    // none draws.
-    Band whole_;
+    const std::size_t batchPoints_;  // what one batch holds at most
+    const std::size_t batchRuns_;
+    const std::size_t startPoints_;  // noted down before the threads start
+    const Band whole_;
     Batch batches_[RING];
     std::vector<std::thread> workers_;
     bool onCaller_ = false;  // set when the threads could not be started
@@ -594,98 +585,52 @@ class ImageCanvas::Pipeline {
     std::uint64_t handOvers_ = 0;     // batches handed over; the next one fills the ring there
     std::uint64_t drawnBatches_ = 0;
     std::size_t drawnBands_ = 0;  // of the batch being drawn
-    bool pictureShown_ = false;   // no thread has drawn since
     bool stop_ = false;
 };
 
-int ImageCanvas::DefaultDrawingThreads(QSize size) {
-    if (static_cast<std::int64_t>(size.width()) * size.height() < MIN_THREADED_PIXELS) {
-        return 0;
-    }
-    return std::min(DrawingThreads(), size.height() / MIN_BAND_ROWS);
-}
+BandedOutlines::BandedOutlines(Band whole, Rgb background, int threads, std::size_t batchPoints)
+    : pipeline_(std::make_unique<Pipeline>(
+          whole, background, std::clamp(threads, 1, std::max(static_cast<int>(whole.rowEnd), 1)),
+          batchPoints)) {}
 
-ImageCanvas::ImageCanvas(QSize size, QColor background)
-    : ImageCanvas(size, background, DefaultDrawingThreads(size)) {}
+BandedOutlines::~BandedOutlines() = default;
 
-ImageCanvas::ImageCanvas(QSize size, QColor background, int drawingThreads)
-    : image_(size, QImage::Format_RGB32), background_(background.rgb()) {
-    image_.fill(background_);
-    const int threads = std::clamp(drawingThreads, 0, std::max(image_.height(), 0));
-    if (threads > 0) {
-        pipeline_ = std::make_unique<Pipeline>(image_, background_, threads);
-    }
-}
-
-ImageCanvas::~ImageCanvas() = default;
-
-void ImageCanvas::SetPen(CanvasPoint point) {
-    pen_ = point;
-    penEndsRun_ = false;
-}
-
-void ImageCanvas::LineTo(CanvasPoint point, OutlineColor color) {
-    const QRgb rgb = qRgb(color.red, color.green, color.blue);
-    filter_.Forget();
-    if (!pipeline_) {
-        DrawLine(WholeImage(image_), PixelPointOf(pen_), PixelPointOf(point), rgb);
-        pen_ = point;
-        return;
-    }
+void BandedOutlines::LineTo(CanvasPoint pen, CanvasPoint point, Rgb rgb, bool goesOn) {
     Pipeline::Batch& batch = pipeline_->Filling();
-    if (penEndsRun_ && !batch.runs.empty() && batch.runs.back().rgb == rgb &&
-        !pipeline_->MakeRoom(1)) {
+    if (goesOn && !batch.runs.empty() && batch.runs.back().rgb == rgb && !pipeline_->MakeRoom(1)) {
         // Goes on from the last line.
         batch.points.push_back(point);
         ++batch.runs.back().count;
-    } else {
-        pipeline_->MakeRoom(2);
-        Pipeline::Batch& into = pipeline_->Filling();
-        into.Add({static_cast<std::uint32_t>(into.points.size()), 2, rgb, false});
-        into.points.push_back(pen_);
-        into.points.push_back(point);
+        return;
     }
-    pen_ = point;
-    penEndsRun_ = true;
+    pipeline_->MakeRoom(2);
+    Pipeline::Batch& into = pipeline_->Filling();
+    into.Add({static_cast<std::uint32_t>(into.points.size()), 2, rgb, false});
+    into.points.push_back(pen);
+    into.points.push_back(point);
 }
 
-void ImageCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) {
-    const QRgb rgb = qRgb(color.red, color.green, color.blue);
-    pen_ = points.front();
-    penEndsRun_ = false;
-    const std::span<const CanvasPoint> kept = filter_.Filter(points, rgb);
-    if (kept.empty()) {
-        return;
-    }
-    if (!pipeline_) {
-        DrawRun(WholeImage(image_), kept.data(), kept.size(), true, rgb);
-        return;
-    }
-    pipeline_->MakeRoom(kept.size());
+void BandedOutlines::ClosedOutline(std::span<const CanvasPoint> points, Rgb rgb) {
+    pipeline_->MakeRoom(points.size());
     Pipeline::Batch& batch = pipeline_->Filling();
     const auto first = static_cast<std::uint32_t>(batch.points.size());
-    batch.points.insert(batch.points.end(), kept.begin(), kept.end());
-    batch.Add({first, static_cast<std::uint32_t>(kept.size()), rgb, true});
+    batch.points.insert(batch.points.end(), points.begin(), points.end());
+    batch.Add({first, static_cast<std::uint32_t>(points.size()), rgb, true});
 }
 
-void ImageCanvas::Erase() {
-    penEndsRun_ = false;
-    filter_.Forget();
-    if (!pipeline_) {
-        image_.fill(background_);
-        return;
-    }
-    // What is noted down and not yet handed over would be covered anyway.
+// What is noted down and not yet handed over would be covered anyway.
+void BandedOutlines::Erase() {
     Pipeline::Batch& batch = pipeline_->Filling();
     batch.Clear();
     batch.eraseFirst = true;
 }
 
-const QImage& ImageCanvas::Image() const {
-    if (pipeline_) {
-        pipeline_->Finish();
-    }
-    return image_;
+void BandedOutlines::Finish() {
+    pipeline_->Finish();
+}
+
+bool BandedOutlines::Idle() const {
+    return pipeline_->Idle();
 }
 
 }  // namespace quilmo
