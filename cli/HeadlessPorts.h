@@ -20,7 +20,8 @@ class CountingBeeper : public Beeper {
 
 class QuietStatus : public StatusView {
   public:
-    void FieldChanged(Field, const StatusFields&) override {}
+    void TextChanged(Field, std::string_view) override {}
+    void NumberChanged(Field, std::int64_t) override {}
     void NavigationEnabledChanged(bool) override {}
 };
 

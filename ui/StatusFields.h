@@ -58,49 +58,36 @@ constexpr std::string_view FieldCaption(Field field) {
     }
 }
 
-class StatusFields;
-
+// Told of each change of a field's text, as the core makes it, and of the
+// navigation buttons.
 class StatusView {
   public:
     virtual ~StatusView() = default;
-    // `field` has a new text, fields.Text(field). A view that shows texts
-    // later (at its next paint, say) reads them then, and a number that a load
-    // rewrites per polygon is written out only when someone reads it.
-    virtual void FieldChanged(Field field, const StatusFields& fields) = 0;
+    virtual void TextChanged(Field field, std::string_view text) = 0;
+    // A number field's new value; its text is LeadingBlankText(value)
+    // (view/Numbers.h). A load writes three such fields per polygon, far more
+    // often than anyone could read them, so a view may write the text out
+    // only when it shows it.
+    virtual void NumberChanged(Field field, std::int64_t value) = 0;
     virtual void NavigationEnabledChanged(bool enabled) = 0;
 };
 
-// The texts of the status fields, held by the core.
+// The status fields as the core holds them: each a text, or a number shown
+// in its leading-blank form.
 class StatusFields {
   public:
-    const std::string& Text(Field field) const {
-        const std::size_t slot = Slot(field);
-        if (pending_[slot]) {
-            WriteOut(slot);
-        }
-        return texts_[slot];
-    }
+    std::string Text(Field field) const;
     void Set(Field field, std::string text) {
-        const std::size_t slot = Slot(field);
-        texts_[slot] = std::move(text);
-        shown_[slot].reset();
-        pending_[slot].reset();
+        texts_[Slot(field)] = std::move(text);
+        numbers_[Slot(field)].reset();
     }
-    // The leading-blank form of a number. A load writes three numbers per
-    // polygon, so the text is written out only when it is read, and then
-    // mostly by adding to the digits it held.
-    void SetNumber(Field field, std::int64_t value) { pending_[Slot(field)] = value; }
+    void SetNumber(Field field, std::int64_t value) { numbers_[Slot(field)] = value; }
 
   private:
     static std::size_t Slot(Field field) { return static_cast<std::size_t>(field); }
-    void WriteOut(std::size_t slot) const;
 
-    // Written out on reading; the fields' value is texts_ with pending_ applied.
-    mutable std::array<std::string, FIELD_COUNT> texts_{};
-    mutable std::array<std::optional<std::int64_t>, FIELD_COUNT>
-        shown_{};  // what a number text shows
-    mutable std::array<std::optional<std::int64_t>, FIELD_COUNT>
-        pending_{};  // set, not yet written out
+    std::array<std::string, FIELD_COUNT> texts_{};
+    std::array<std::optional<std::int64_t>, FIELD_COUNT> numbers_{};  // set over the text
 };
 
 }  // namespace quilmo

@@ -57,12 +57,12 @@ ViewerCore::ViewerCore(Canvas& canvas, StatusView& status, Beeper& beeper, Error
 
 void ViewerCore::SetField(Field field, std::string text) {
     fields_.Set(field, std::move(text));
-    status_.FieldChanged(field, fields_);
+    status_.TextChanged(field, fields_.Text(field));
 }
 
 void ViewerCore::SetNumberField(Field field, std::int64_t value) {
     fields_.SetNumber(field, value);
-    status_.FieldChanged(field, fields_);
+    status_.NumberChanged(field, value);
 }
 
 void ViewerCore::SetNavigationEnabled(bool enabled) {

@@ -73,7 +73,7 @@ class ViewerCore {
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
 
     const StatusFields& Fields() const { return fields_; }
-    const std::string& Text(Field field) const { return fields_.Text(field); }
+    std::string Text(Field field) const { return fields_.Text(field); }
     bool NavigationEnabled() const { return navigationEnabled_; }
     std::int64_t Count() const { return index_.Count; }
     std::int64_t Current() const { return index_.Current; }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "support/FakePorts.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
 #include "support/ReferenceWalk.h"
@@ -20,48 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Ports that keep what one operation did, cheaply enough for a fuzzer.
-struct CanvasCall {
-    enum Kind { SetPen, LineTo, Erase } kind;
-    CanvasPoint point;
-    OutlineColor color;
-    friend bool operator==(const CanvasCall&, const CanvasCall&) = default;
-};
-
-class KeptCanvas : public Canvas {
-  public:
-    void SetPen(CanvasPoint point) override { calls.push_back({CanvasCall::SetPen, point, {}}); }
-    void LineTo(CanvasPoint point, OutlineColor color) override {
-        calls.push_back({CanvasCall::LineTo, point, color});
-    }
-    void Erase() override { calls.push_back({CanvasCall::Erase, {}, {}}); }
-    std::vector<CanvasCall> calls;
-};
-
-class KeptStatus : public StatusView {
-  public:
-    void FieldChanged(Field field, const StatusFields& fields) override {
-        const std::string& text = fields.Text(field);
-        writes.emplace_back(field, text);
-    }
-    void NavigationEnabledChanged(bool enabled) override { navigation.push_back(enabled); }
-    std::vector<std::pair<Field, std::string>> writes;
-    std::vector<bool> navigation;
-};
-
-class KeptBeeps : public Beeper {
-  public:
-    void Beep() override { ++count; }
-    int count = 0;
-};
-
-class KeptErrors : public ErrorReport {
-  public:
-    void CannotOpen(const OpenError& error) override { errors.push_back(error); }
-    void OutOfMemory(const MemoryError&) override {}
-    void LimitReached(const LimitNotice&) override {}
-    std::vector<OpenError> errors;
-};
+using test::CanvasCall;
 
 struct Viewer {
     explicit Viewer(test::WalkMethod method, FastWalkShape shape = {}) {
@@ -74,11 +34,14 @@ struct Viewer {
         status.navigation.clear();
         beeps.count = 0;
         errors.errors.clear();
+        errors.memory.clear();
+        errors.limits.clear();
     }
-    KeptCanvas canvas;
-    KeptStatus status;
-    KeptBeeps beeps;
-    KeptErrors errors;
+    // The test ports, without a journal: they keep what one operation did.
+    test::LoggingCanvas canvas;
+    test::LoggingStatus status;
+    test::CountingBeeper beeps;
+    test::ErrorLog errors;
     ViewerCore core{canvas, status, beeps, errors};
 };
 

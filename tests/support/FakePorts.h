@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/ViewerCore.h"
+#include "view/Numbers.h"
 
 namespace quilmo::test {
 
@@ -87,11 +88,13 @@ class LoggingCanvas : public Canvas {
 
 class LoggingStatus : public StatusView {
   public:
-    void FieldChanged(Field field, const StatusFields& fields) override {
-        const std::string& text = fields.Text(field);
-        writes.emplace_back(field, text);
+    void TextChanged(Field field, std::string_view text) override {
+        writes.emplace_back(field, std::string(text));
         if (journal != nullptr)
-            journal->Add(std::string(FieldName(field)) + " \"" + text + "\"");
+            journal->Add(std::string(FieldName(field)) + " \"" + std::string(text) + "\"");
+    }
+    void NumberChanged(Field field, std::int64_t value) override {
+        TextChanged(field, LeadingBlankText(value));
     }
     void NavigationEnabledChanged(bool enabled) override {
         navigation.push_back(enabled);

@@ -74,8 +74,8 @@ TEST(NumberTexts, FractionsHaveNoLeadingZero) {
 namespace quilmo::test {
 namespace {
 
-// A load rewrites its number fields in place; whatever the steps between
-// numbers, the text must be the leading-blank form of the number.
+// A number field shows the leading-blank form of the number set last,
+// whatever the steps between numbers, and a text set over it replaces it.
 TEST(StatusFieldNumbers, EveryStepShowsTheLeadingBlankForm) {
     const std::vector<std::int64_t> sequences[] = {
         {0, 1, 2, 9, 10, 11, 99, 100, 101, 999, 1000},
@@ -93,8 +93,7 @@ TEST(StatusFieldNumbers, EveryStepShowsTheLeadingBlankForm) {
         fields.SetNumber(Field::Label3, sequence.back() + 1);
         EXPECT_EQ(fields.Text(Field::Label3), LeadingBlankText(sequence.back() + 1));
 
-        // The text is written out only when read, so numbers set in between
-        // and never read must not leave digits behind.
+        // Numbers set in between and never read leave no digits behind.
         StatusFields seldom;
         for (std::size_t k = 0; k < sequence.size(); ++k) {
             seldom.SetNumber(Field::Label3, sequence[k]);

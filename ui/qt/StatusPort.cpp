@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "view/Numbers.h"
+
 namespace quilmo {
 
 StatusPort::StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1,
@@ -14,9 +16,17 @@ StatusPort::StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1
       navigation_(navigation),
       polygonShown_(std::move(polygonShown)) {}
 
-void StatusPort::FieldChanged(Field field, const StatusFields& fields) {
-    fields_ = &fields;
-    changed_[static_cast<std::size_t>(field)] = true;
+void StatusPort::TextChanged(Field field, std::string_view text) {
+    Pending& pending = pending_[static_cast<std::size_t>(field)];
+    pending.changed = true;
+    pending.text.assign(text);
+    pending.number.reset();
+}
+
+void StatusPort::NumberChanged(Field field, std::int64_t value) {
+    Pending& pending = pending_[static_cast<std::size_t>(field)];
+    pending.changed = true;
+    pending.number = value;
     if (field == Field::Label7 && polygonShown_) {
         polygonShown_();
     }
@@ -24,20 +34,24 @@ void StatusPort::FieldChanged(Field field, const StatusFields& fields) {
 
 void StatusPort::Flush() {
     for (Field field : ALL_FIELDS) {
-        const auto slot = static_cast<std::size_t>(field);
-        if (!changed_[slot]) {
+        Pending& pending = pending_[static_cast<std::size_t>(field)];
+        if (!pending.changed) {
             continue;
         }
-        changed_[slot] = false;
-        const std::string& text = fields_->Text(field);
+        pending.changed = false;
+        if (pending.number) {
+            AssignLeadingBlankText(pending.text, *pending.number);
+            pending.number.reset();
+        }
         if (field == Field::Text1) {
-            text1_->setText(QString::fromStdString(text));
+            text1_->setText(QString::fromStdString(pending.text));
             continue;
         }
         // The path field holds a file system path; the others are numbers and names.
-        labels_[slot]->setText(field == Field::Label1
-                                   ? QFile::decodeName(QByteArray::fromStdString(text))
-                                   : QString::fromStdString(text));
+        QLabel* const label = labels_[static_cast<std::size_t>(field)];
+        label->setText(field == Field::Label1
+                           ? QFile::decodeName(QByteArray::fromStdString(pending.text))
+                           : QString::fromStdString(pending.text));
     }
 }
 

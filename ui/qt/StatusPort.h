@@ -1,12 +1,15 @@
 // StatusPort.h: shows the core's status fields in their controls and enables
-// or disables the three navigation buttons. A load writes three fields per
-// polygon, far more often than anyone could read them, so the texts are read
-// from the core only when Flush puts them into the controls: while a load
-// runs, whenever the window paints its progress, and after every operation.
+// or disables the three navigation buttons. It keeps the texts it is told
+// and puts those that changed into the controls at Flush: after every
+// operation, and while a load runs as often as the window repaints its
+// progress. A load writes three number fields per polygon, far more often
+// than anyone could read them; their texts are written out only at a flush.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/StatusFields.h"
@@ -25,15 +28,20 @@ class StatusPort : public StatusView {
     StatusPort(std::array<QLabel*, FIELD_COUNT> labels, QLineEdit* text1,
                std::array<QPushButton*, 3> navigation, std::function<void()> polygonShown);
 
-    void FieldChanged(Field field, const StatusFields& fields) override;
+    void TextChanged(Field field, std::string_view text) override;
+    void NumberChanged(Field field, std::int64_t value) override;
     void NavigationEnabledChanged(bool enabled) override;
 
-    // Shows every text written since the last flush.
+    // Shows every text told since the last flush.
     void Flush();
 
   private:
-    const StatusFields* fields_ = nullptr;  // the core's, where the texts are read at a flush
-    std::array<bool, FIELD_COUNT> changed_{};
+    struct Pending {
+        bool changed = false;
+        std::string text;
+        std::optional<std::int64_t> number;  // shown instead of the text
+    };
+    std::array<Pending, FIELD_COUNT> pending_{};
     std::array<QLabel*, FIELD_COUNT> labels_;
     QLineEdit* text1_;
     std::array<QPushButton*, 3> navigation_;
