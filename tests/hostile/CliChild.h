@@ -209,11 +209,4 @@ inline ChildEnd RunChild(const ChildOptions& options) {
     return child.Finish();
 }
 
-// quilmo-cli draws pictures only when built with the image canvas.
-inline bool RenderBuilt() {
-    static const bool built =
-        RunProgram(QUILMO_CLI_PATH, {"--help"}).out.find("render FILE") != std::string::npos;
-    return built;
-}
-
 }  // namespace quilmo::test

@@ -116,9 +116,6 @@ class InterruptedRun : public ::testing::TestWithParam<Interruption> {
 TEST_P(InterruptedRun, LeavesNoTraceAndExitsWith128PlusTheSignal) {
     const Interruption& row = GetParam();
     const bool render = row.command == std::string("render");
-    if (render && !RenderBuilt()) {
-        GTEST_SKIP() << "quilmo-cli is built without the image canvas, so without render";
-    }
     const Output out(render ? "picture.png" : "result.obj", row.outExists);
     const FolderState before = StateOf(out.dir.Path());
     FolderWatch watch;

@@ -122,9 +122,6 @@ template <typename Row>
 class CommandTest : public ::testing::TestWithParam<std::tuple<Command, Row>> {
   protected:
     void SetUp() override {
-        if (command == std::string("render") && !RenderBuilt()) {
-            GTEST_SKIP() << "quilmo-cli is built without the image canvas, so without render";
-        }
         dir.Write("model.bin", Triangle());
         fs::create_directory(root / "sub");
     }
@@ -642,7 +639,7 @@ TEST(DoubleDash, EndsTheOptionsOfEveryCommand) {
     // The header comment names FILE as given; the rest is the same.
     const std::string obj = WithoutFirstLine(Reference("export", "./-x.mdl", root));
     ASSERT_FALSE(obj.empty());
-    const std::string png = RenderBuilt() ? Reference("render", "./-x.mdl", root) : "";
+    const std::string png = Reference("render", "./-x.mdl", root);
 
     struct Case {
         const char* name;
@@ -684,9 +681,6 @@ TEST(DoubleDash, EndsTheOptionsOfEveryCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.arguments[0] == "render" && !RenderBuilt()) {
-            continue;
-        }
         const FolderState before = StateOf(root);
         const ChildEnd end = RunChild({c.arguments, root});
         EXPECT_TRUE(end.ExitedWith(0)) << end.Describe();

@@ -53,10 +53,6 @@ const Printer kPrinters[] = {
      }},
 };
 
-bool NeedsRender(const Printer& printer) {
-    return std::string(printer.name) == "Render" && !RenderBuilt();
-}
-
 ModelBuilder Triangle() {
     ModelBuilder model;
     model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
@@ -69,9 +65,6 @@ class UnwritableStandardOutput : public ::testing::TestWithParam<std::tuple<Prin
 
 TEST_P(UnwritableStandardOutput, FailsWithExit1AndSaysWhy) {
     const auto& [printer, bad] = GetParam();
-    if (NeedsRender(printer)) {
-        GTEST_SKIP() << "quilmo-cli is built without the image canvas, so without render";
-    }
     TempDir dir;
     const std::string model = dir.Write("model.mdl", Triangle());
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -130,9 +123,6 @@ std::string ClosedPipe::model_;
 
 TEST_P(ClosedPipe, EndsTheRunQuietly) {
     const auto& [printer, readFirst, ignoreSigpipe] = GetParam();
-    if (NeedsRender(printer)) {
-        GTEST_SKIP() << "quilmo-cli is built without the image canvas, so without render";
-    }
     TempDir dir;
     const FolderState before = StateOf(dir.Path());
     int ends[2];
