@@ -202,8 +202,7 @@ class BandedOutlines::Pipeline {
     // yet drawn. Several, so that the calling thread seldom waits for the
     // threads; and many (some 12 MiB in all), because writing into memory
     // that another thread has read costs the writer dearly while that
-    // thread's cache still holds it. With four batches, a load of the window
-    // spent a fifth of its time so; with 32, a batch comes round again only
+    // thread's cache still holds it: with 32, a batch comes round again only
     // once the drawing threads have read some 11 MiB of others since.
     static constexpr std::uint64_t RING = 32;
 
