@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <set>
 
+#include <QCloseEvent>
+#include <QCursor>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
 
 #include "WindowHarness.h"
+#include "ui/qt/FieldLabel.h"
 #include "ui/qt/LineControl.h"
 #include "ui/qt/PictureBox.h"
 
@@ -535,44 +540,53 @@ TEST_F(Window, PictureKeepsItsOutlinesWhenRepainted) {
     ExpectColorAt(Picture(), FIRST, RED);
 }
 
-// During a load the canvas and the count are painted while no queued event is
-// handled: an event posted at the first such paint still waits when the load
-// beeps at its end, and is handled after it.
-TEST_F(Window, LoadPaintsAsItGoesWithoutHandlingEvents) {
+// During a load the canvas and the count are painted as it goes, and what the
+// window system asks meanwhile is done before the load ends: a control that
+// asks to be repainted is painted, with the cursor showing busy, and a close
+// asked for ends the viewer once the load has ended, not before.
+TEST_F(Window, LoadRepaintsTheWindowAsItGoesAndClosesAfterIt) {
     struct Watch : QObject {
         QObject* picture = nullptr;
+        QWidget* other = nullptr;  // asked to repaint during the load
+        QWidget* window = nullptr;
+        const DesktopLog* log = nullptr;
         bool counting = false;
         int picturePaints = 0;
-        int otherPaints = 0;
-        bool posted = false;
-        bool postedHandled = false;
+        int labelPaints = 0;
+        int otherPaintsInLoad = 0;
+        bool asked = false;
+        bool busyWhenAsked = false;
         bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint && counting) {
-                ++(watched == picture ? picturePaints : otherPaints);
-                if (!posted) {
-                    posted = true;
-                    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-                }
+            if (event->type() != QEvent::Paint || !counting) {
+                return false;
+            }
+            if (watched == other) {
+                otherPaintsInLoad += log->beeps == 0 ? 1 : 0;
+            } else {
+                ++(watched == picture ? picturePaints : labelPaints);
+            }
+            if (!asked) {
+                asked = true;
+                // Reaches the window only through its event queue.
+                QTimer::singleShot(0, this, [this] {
+                    const QCursor* cursor = QGuiApplication::overrideCursor();
+                    busyWhenAsked = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+                    other->update();
+                    QCoreApplication::postEvent(window, new QCloseEvent);
+                });
             }
             return false;
-        }
-        bool event(QEvent* event) override {
-            if (event->type() == QEvent::User) {
-                postedHandled = true;
-                return true;
-            }
-            return QObject::event(event);
         }
     } watch;
     int picturePaintsAtEnd = -1;
     int labelPaintsAtEnd = -1;
-    bool handledAtEnd = true;
+    int quitsAtEnd = -1;
     onBeep = [&] {
         if (watch.counting) {
             watch.counting = false;
             picturePaintsAtEnd = watch.picturePaints;
-            labelPaintsAtEnd = watch.otherPaints;
-            handledAtEnd = watch.postedHandled;
+            labelPaintsAtEnd = watch.labelPaints;
+            quitsAtEnd = log.quits;
         }
     };
     liveRepaintInterval = std::chrono::milliseconds(0);  // a paint for every polygon
@@ -580,8 +594,12 @@ TEST_F(Window, LoadPaintsAsItGoesWithoutHandlingEvents) {
     Open();
     ClickFile("a.mdl");
     watch.picture = Get("Picture1");
-    Get("Picture1")->installEventFilter(&watch);
-    Get("Label2")->installEventFilter(&watch);
+    watch.other = Get("Command4");
+    watch.window = window.get();
+    watch.log = &log;
+    for (const char* name : {"Picture1", "Label2", "Command4"}) {
+        Get(name)->installEventFilter(&watch);
+    }
     QCoreApplication::processEvents();  // no paint from before the load is left
 
     watch.counting = true;
@@ -589,9 +607,43 @@ TEST_F(Window, LoadPaintsAsItGoesWithoutHandlingEvents) {
     EXPECT_EQ(Text("Label2"), " 2");
     EXPECT_EQ(picturePaintsAtEnd, 2);
     EXPECT_EQ(labelPaintsAtEnd, 2);
-    EXPECT_FALSE(handledAtEnd);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(watch.postedHandled);
+    EXPECT_GE(watch.otherPaintsInLoad, 1);
+    EXPECT_TRUE(watch.busyWhenAsked);
+    EXPECT_EQ(quitsAtEnd, 0);
+    EXPECT_EQ(log.quits, 1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Every status field shows its whole text in its fixed rectangle: a number
+// too wide for its field in a smaller size of its font, a long path from its
+// end, so that the file name shows; the field's text stays whole.
+TEST_F(Window, FieldsShowTheirWholeTextInTheirPlace) {
+    startDirectory = (dir.Path() / std::string(100, 'a') / std::string(100, 'b')).string();
+    std::filesystem::create_directories(startDirectory);
+    TwoTriangles().WriteTo(startDirectory + "/house.mdl");
+    Open();
+    ClickFile("house.mdl");
+    auto* path = Get<FieldLabel>("Label1");
+    EXPECT_EQ(path->text().toStdString(), startDirectory + "/house.mdl");
+    EXPECT_TRUE(path->ShownText().startsWith(QStringLiteral("…")))
+        << path->ShownText().toStdString();
+    EXPECT_TRUE(path->ShownText().endsWith(QStringLiteral("/house.mdl")));
+    EXPECT_LE(QFontMetrics(path->ShownFont()).horizontalAdvance(path->ShownText()),
+              path->contentsRect().width());
+
+    const QRect before = Get("Label3")->geometry();
+    for (const char* text : {" 2147483776", " 32413349", "-4294967338"}) {
+        auto* field = Get<FieldLabel>("Label3");
+        field->setText(QString::fromLatin1(text));
+        EXPECT_EQ(field->ShownText(), field->text());
+        EXPECT_LE(QFontMetrics(field->ShownFont()).horizontalAdvance(field->text()),
+                  field->contentsRect().width())
+            << text;
+        EXPECT_LT(field->ShownFont().pixelSize(), field->font().pixelSize()) << text;
+        EXPECT_EQ(field->geometry(), before);
+    }
+    Get<FieldLabel>("Label3")->setText(QStringLiteral(" 28"));
+    EXPECT_EQ(Get<FieldLabel>("Label3")->ShownFont(), Get("Label3")->font());
 }
 
 }  // namespace

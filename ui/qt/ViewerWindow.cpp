@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include "ui/qt/CommandButton.h"
 #include "ui/qt/DirListBox.h"
 #include "ui/qt/DriveListBox.h"
+#include "ui/qt/FieldLabel.h"
 #include "ui/qt/FileListBox.h"
 #include "ui/qt/LineControl.h"
 #include "ui/qt/PictureBox.h"
@@ -199,11 +202,19 @@ void ViewerWindow::CreateControls() {
                 control = new CommandButton(text, this);
                 break;
             case Kind::Label: {
-                auto* label = new QLabel(text, this);
-                label->setTextFormat(Qt::PlainText);
-                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                label->setWordWrap((row.Looks & CAPTION) != 0);
-                control = label;
+                if ((row.Looks & CAPTION) != 0) {
+                    auto* label = new QLabel(text, this);
+                    label->setTextFormat(Qt::PlainText);
+                    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                    label->setWordWrap(true);
+                    control = label;
+                } else {
+                    // A status field: its whole text in its fixed place.
+                    control =
+                        new FieldLabel((row.Looks & PATH_FIELD) != 0 ? FieldLabel::Fit::ElideStart
+                                                                     : FieldLabel::Fit::ShrinkFont,
+                                       this);
+                }
                 break;
             }
             case Kind::TextBox:
@@ -326,20 +337,41 @@ void ViewerWindow::FollowDrive() {
     dir1_->SetPath(VolumeOf(here, volumes_) == root ? here : root);
 }
 
+// While an operation runs, the cursor shows busy over the window; a close that
+// the window manager asks for meanwhile ends the viewer once it has ended.
 void ViewerWindow::Run(const std::function<void()>& operation) {
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     operation();
     status_->Flush();
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    if (closeAsked_) {
+        closeAsked_ = false;
+        services_.Quit();
+    }
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        closeAsked_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ViewerWindow::FollowDirectory() {
     file1_->SetDirectory(dir1_->Path());
 }
 
-// Called as each polygon's fields are written. While a load runs no event is
-// handled, so the canvas is painted here, straight to the screen, at most once
-// an interval; input waits until the load ends. An immediate paint covers all
+// Called as each polygon's fields are written, at most once an interval. The
+// canvas is painted straight to the screen; an immediate paint covers all
 // that waits to be painted in the window, so the fields that the load has
-// changed since the last one are painted with it.
+// changed since the last one are painted with it. Then the window system's
+// requests are handled, so that the whole window repaints when it is
+// uncovered or restored, while user input waits until the load ends and is
+// then handled in order.
 void ViewerWindow::ShowLoadProgress() {
     if (liveClock_.isValid()) {
         if (++polygonsSinceClock_ < services_.LiveClockPolygons) {
@@ -355,6 +387,7 @@ void ViewerWindow::ShowLoadProgress() {
     if (isVisible()) {
         picture1_->repaint();
     }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace quilmo

@@ -52,6 +52,9 @@ class ViewerWindow : public QWidget {
     explicit ViewerWindow(WindowServices services, QWidget* parent = nullptr);
     ~ViewerWindow() override;
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void CreateControls();
     void CreateLines();
@@ -70,6 +73,8 @@ class ViewerWindow : public QWidget {
     std::vector<std::string> volumes_;
     QElapsedTimer liveClock_;
     unsigned polygonsSinceClock_ = 0;
+    bool busy_ = false;        // an operation runs
+    bool closeAsked_ = false;  // by the window manager, while one ran
 
     PictureBox* picture1_ = nullptr;
     DriveListBox* drive1_ = nullptr;
