@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QKeySequence>
+
 #include <unistd.h>
 
 #include "WindowHarness.h"
@@ -147,6 +149,89 @@ TEST_F(Lists, DriveListFollowsTheCurrentDirectoryOrTheVolumesRoot) {
     EXPECT_EQ(Dir1()->Path(), dir.Path() / "alpha");
     EXPECT_EQ(Entries(File1()), QStringList{"inner.mdl"});
     EXPECT_EQ(Text("Label1"), chosen);
+}
+
+// Names sort as the desktop sorts them: accented and non-Latin names among
+// the others, not after every Latin letter or before the punctuation.
+TEST_F(Lists, FileListSortsNamesAsTheDesktopDoes) {
+    for (const char* name :
+         {"zebra.mdl", "ünïcödé.mdl", "Ålesund.mdl", "модель.mdl", "_x.mdl", "Oslo.mdl"}) {
+        Touch(name);
+    }
+    Open();
+    const QStringList names = Entries(File1());
+    const auto at = [&names](const char* name) { return names.indexOf(QString::fromUtf8(name)); };
+    EXPECT_LT(at("A.mdl"), at("Ålesund.mdl"));
+    EXPECT_LT(at("Ålesund.mdl"), at("b.MDL"));
+    EXPECT_LT(at("Oslo.mdl"), at("ünïcödé.mdl"));
+    EXPECT_LT(at("ünïcödé.mdl"), at("zebra.mdl"));
+    EXPECT_LT(at("zebra.mdl"), at("модель.mdl"));
+    EXPECT_LT(at("_x.mdl"), at("A.mdl"));
+}
+
+// From a list with no name chosen, each key that moves the selection lands on
+// its entry at once and chooses it; Up on the first name stays there.
+TEST_F(Lists, KeysChooseTheEntryTheyLandOnFromTheFirstKey) {
+    Open();
+    const QStringList names = Entries(File1());
+    const struct {
+        Qt::Key key;
+        int row;  // -1: the last
+    } cases[] = {
+        {Qt::Key_End, -1}, {Qt::Key_Home, 0},   {Qt::Key_Down, 0},
+        {Qt::Key_Up, 0},   {Qt::Key_PageUp, 0}, {Qt::Key_PageDown, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(c.key)));
+        File1()->SetDirectory(dir.Path());
+        File1()->setFocus();
+        ASSERT_EQ(File1()->currentRow(), -1);
+        Key(c.key);
+        const int row = c.row < 0 ? static_cast<int>(names.size()) - 1 : c.row;
+        EXPECT_EQ(File1()->currentRow(), row);
+        EXPECT_EQ(Text("Label1"),
+                  QString::fromStdString((dir.Path() / names[row].toStdString()).string()));
+    }
+    // Up on the first name stays there, End then goes to the last at once.
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(File1()->currentRow(), 0);
+    Key(Qt::Key_End);
+    EXPECT_EQ(File1()->currentRow(), names.size() - 1);
+}
+
+// Only the left button selects and chooses; a right or middle click leaves
+// the highlight and the path field as they were.
+TEST_F(Lists, OnlyTheLeftButtonChooses) {
+    Open();
+    ClickFile("b.MDL");
+    const QString chosen = Text("Label1");
+    const int row = File1()->currentRow();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(window->windowHandle(), button, {},
+                          File1()->viewport()->mapTo(window.get(), RowCenter(File1(), 0)));
+        EXPECT_EQ(File1()->currentRow(), row);
+        EXPECT_EQ(Text("Label1"), chosen);
+        QTest::mouseClick(window->windowHandle(), button, {},
+                          Dir1()->viewport()->mapTo(window.get(), RowCenter(Dir1(), 0)));
+        EXPECT_EQ(Dir1()->Path(), dir.Path());
+    }
+}
+
+// The list, the text box or the button that holds the focus shows a frame.
+TEST_F(Lists, FocusedControlShowsAFocusFrame) {
+    Open();
+    for (const char* name : {"File1", "Dir1", "Drive1", "Text1", "Command4"}) {
+        SCOPED_TRACE(name);
+        QWidget* control = Get(name);
+        control->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        Get("Command3")->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_NE(control->grab().toImage(), focused);
+    }
 }
 
 }  // namespace

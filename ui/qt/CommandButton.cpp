@@ -3,6 +3,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "ui/qt/FocusFrame.h"
+
 namespace quilmo {
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent)
@@ -23,6 +25,7 @@ void CommandButton::paintEvent(QPaintEvent*) {
     const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
                          caption, QPalette::ButtonText);
+    DrawFocusFrame(painter, *this, rect().adjusted(3, 3, -3, -3));
 }
 
 }  // namespace quilmo

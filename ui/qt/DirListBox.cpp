@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "ui/qt/DirectoryListing.h"
+#include "ui/qt/FocusFrame.h"
 
 namespace quilmo {
 
@@ -85,6 +87,37 @@ void DirListBox::AddEntry(const QString& text, const std::filesystem::path& path
         this);
     entry->setData(PATH_ROLE, QByteArray::fromStdString(path.string()));
     entry->setData(DEPTH_ROLE, depth);
+}
+
+// Only the left button selects, as in every list.
+void DirListBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void DirListBox::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) == 0) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void DirListBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void DirListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    QPainter painter(viewport());
+    DrawFocusFrame(painter, *this, viewport()->rect());
 }
 
 void DirListBox::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -31,8 +31,12 @@ class DirListBox : public QListWidget {
     void PathChanged();
 
   protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void AddEntry(const QString& text, const std::filesystem::path& path, int depth, bool open);

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include <QByteArray>
+#include <QCollator>
+#include <QFile>
+#include <QLocale>
+
 namespace quilmo {
 
 namespace {
@@ -11,16 +16,40 @@ char FoldCase(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Letter case decides only between names that are otherwise equal, so the
-// order is the same on every run.
-bool CaselessLess(const std::string& a, const std::string& b) {
-    const bool less =
-        std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                     [](char x, char y) { return FoldCase(x) < FoldCase(y); });
-    const bool greater =
-        std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                     [](char x, char y) { return FoldCase(x) < FoldCase(y); });
-    return (less || greater) ? less : a < b;
+// Names in the order the desktop shows them: by the collation of the user's
+// locale, without regard to letter case, so that accented and non-Latin
+// names sit among the others. Each name's sort key is made once; names that
+// collate equal keep the order of their bytes, so the order is the same on
+// every run.
+void SortForDisplay(std::vector<std::string>& names) {
+    // The C locale of a session with no language set collates by code point;
+    // the common root collation orders letters as every other locale does.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C) {
+        locale = QLocale(QLocale::English);
+    }
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Keyed {
+        QCollatorSortKey key;
+        std::string* name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        keyed.push_back(
+            {collator.sortKey(QFile::decodeName(QByteArray::fromStdString(name))), &name});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : *a.name < *b.name;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (Keyed& entry : keyed) {
+        sorted.push_back(std::move(*entry.name));
+    }
+    names = std::move(sorted);
 }
 
 enum class Wanted { Directories, ModelFiles };
@@ -51,7 +80,7 @@ std::vector<std::string> List(const std::filesystem::path& directory, Wanted wan
     if (error) {
         return {};
     }
-    std::sort(names.begin(), names.end(), CaselessLess);
+    SortForDisplay(names);
     return names;
 }
 

@@ -15,13 +15,14 @@ inline constexpr std::string_view MODEL_FILE_PATTERN = "*.mdl";
 bool MatchesModelPattern(std::string_view name);
 
 // The directory's subdirectories (links to directories count), hidden ones
-// (names beginning with ".") left out, sorted without regard to letter case.
+// (names beginning with ".") left out, in the desktop's order: the locale's
+// collation, without regard to letter case.
 // Empty when the directory cannot be listed.
 std::vector<std::string> ListSubdirectories(const std::filesystem::path& directory);
 
 // The directory's regular files (links to them count) whose names match
-// "*.mdl", hidden ones left out, sorted without regard to letter case. Empty
-// when the directory cannot be listed.
+// "*.mdl", hidden ones left out, in the same order. Empty when the directory
+// cannot be listed.
 std::vector<std::string> ListModelFiles(const std::filesystem::path& directory);
 
 }  // namespace quilmo

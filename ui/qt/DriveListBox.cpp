@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QPainter>
 #include <QSignalBlocker>
+
+#include "ui/qt/FocusFrame.h"
 
 namespace quilmo {
 
@@ -27,6 +30,12 @@ void DriveListBox::SetVolumes(const std::vector<std::string>& roots, const std::
 
 std::string DriveListBox::Drive() const {
     return currentData(ROOT_ROLE).toByteArray().toStdString();
+}
+
+void DriveListBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    DrawFocusFrame(painter, *this, rect().adjusted(2, 2, -2, -2));
 }
 
 }  // namespace quilmo

@@ -22,6 +22,9 @@ class DriveListBox : public QComboBox {
   Q_SIGNALS:
     // The chosen volume changed, by the user or by the program.
     void DriveChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace quilmo

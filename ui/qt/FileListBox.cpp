@@ -3,45 +3,52 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStringList>
 
 #include "ui/qt/DirectoryListing.h"
+#include "ui/qt/FocusFrame.h"
 
 namespace quilmo {
 
 namespace {
-constexpr int NAME_ROLE = Qt::UserRole;
 constexpr int ENTER_CODE = 13;
 }  // namespace
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
     connect(this, &QListWidget::currentRowChanged, this, &FileListBox::OnCurrentRowChanged);
 }
 
 void FileListBox::SetDirectory(const std::filesystem::path& directory) {
     directory_ = directory;
     clear();
-    for (const std::string& name : ListModelFiles(directory)) {
-        const QByteArray bytes = QByteArray::fromStdString(name);
-        auto* item = new QListWidgetItem(QFile::decodeName(bytes), this);
-        item->setData(NAME_ROLE, bytes);
+    names_ = ListModelFiles(directory);
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names_.size()));
+    for (const std::string& name : names_) {
+        shown.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
     }
+    addItems(shown);
     selectionModel()->clearCurrentIndex();
 }
 
 QByteArray FileListBox::FileName(int row) const {
-    const QListWidgetItem* entry = item(row);
-    return entry != nullptr ? entry->data(NAME_ROLE).toByteArray() : QByteArray();
+    return row >= 0 && static_cast<std::size_t>(row) < names_.size()
+               ? QByteArray::fromStdString(names_[static_cast<std::size_t>(row)])
+               : QByteArray();
 }
 
 // A press on a name chooses it, as every press does, whether it was chosen
 // before or not.
 void FileListBox::mousePressEvent(QMouseEvent* event) {
-    QListWidget::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) {
+        event->accept();
         return;
     }
+    QListWidget::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) {
         Q_EMIT FileClicked(FileName(index.row()));
@@ -59,6 +66,42 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
+// A drag with another button held, or its release, selects nothing either.
+void FileListBox::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) == 0) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+int FileListBox::FirstLanding(int key) const {
+    switch (key) {
+        case Qt::Key_Home:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+            return 0;
+        case Qt::Key_End:
+            return count() - 1;
+        case Qt::Key_PageDown: {
+            // A page on from the top: the last row in view.
+            const QModelIndex last = indexAt(QPoint(1, viewport()->height() - 1));
+            return last.isValid() ? last.row() : count() - 1;
+        }
+        default:
+            return -1;
+    }
+}
+
 void FileListBox::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     int code = 0;
@@ -71,8 +114,24 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
         Q_EMIT KeyPressed(code);
     }
     keyInProgress_ = true;
-    QListWidget::keyPressEvent(event);
+    // With no name current yet, a key that moves the selection lands where
+    // it would from before the first name, and chooses it.
+    const int landing = currentRow() < 0 && count() > 0 && event->modifiers() == Qt::NoModifier
+                            ? FirstLanding(key)
+                            : -1;
+    if (landing >= 0) {
+        setCurrentRow(landing);
+        event->accept();
+    } else {
+        QListWidget::keyPressEvent(event);
+    }
     keyInProgress_ = false;
+}
+
+void FileListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    QPainter painter(viewport());
+    DrawFocusFrame(painter, *this, viewport()->rect());
 }
 
 // The list would otherwise make its first row current, unchosen, on getting

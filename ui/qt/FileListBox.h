@@ -1,10 +1,14 @@
 // FileListBox.h: File1, the names of one directory's model files. A name
-// chosen with the mouse or by the keyboard moving the selection is reported
-// as a click; a double-click reports its click first; every key press with a
-// character code is reported before the list handles the key itself.
+// chosen with the left mouse button or by the keyboard moving the selection
+// is reported as a click; a double-click reports its click first; every key
+// press with a character code is reported before the list handles the key
+// itself. Other mouse buttons neither move the highlight nor choose. The
+// names are filled in at once, in one pass, however many there are.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QListWidget>
@@ -34,13 +38,20 @@ class FileListBox : public QListWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void OnCurrentRowChanged(int row);
+    // The row that a key moving the selection lands on while none is
+    // current; -1 for other keys.
+    int FirstLanding(int key) const;
 
     std::filesystem::path directory_;
+    std::vector<std::string> names_;  // the file system's names, by row
     bool keyInProgress_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "ui/qt/LineControl.h"
 #include "ui/qt/PictureBox.h"
 #include "ui/qt/StatusPort.h"
+#include "ui/qt/TextBox.h"
 #include "ui/qt/Volumes.h"
 
 namespace quilmo {
@@ -218,7 +219,7 @@ void ViewerWindow::CreateControls() {
                 break;
             }
             case Kind::TextBox:
-                text1_ = new QLineEdit(this);
+                text1_ = new TextBox(this);
                 text1_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
                 control = text1_;
                 break;
