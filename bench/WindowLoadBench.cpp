@@ -1,11 +1,21 @@
 // The load as the window runs it: a click and a double-click on the file's name
 // in File1, drawing into Picture1, the fields shown in their labels and the
-// live repaints while the load runs. Offscreen unless QT_QPA_PLATFORM names a
-// platform. Built only when the window is.
+// live repaints while the load runs. And the file list of a large folder:
+// listed, sorted and shown, beside a plain listing and sort of the same
+// names, and the window's start in it. Offscreen unless QT_QPA_PLATFORM names
+// a platform. Built only when the window is.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QByteArray>
-#include <filesystem>
-#include <memory>
 
 #include "bench/LoadBenchmarks.h"
 #include "ui/qt/FileListBox.h"
@@ -27,6 +37,84 @@ QApplication& Application() {
     static QApplication application(argc, argv);
     return application;
 }
+
+// A folder of `count` empty model files, made once per count.
+const std::filesystem::path& FolderOf(std::int64_t count) {
+    static std::map<std::int64_t, std::filesystem::path> folders;
+    auto [entry, added] = folders.emplace(count, std::filesystem::path());
+    if (added) {
+        entry->second =
+            std::filesystem::temp_directory_path() /
+            ("quilmo-bench-list-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+        std::filesystem::create_directories(entry->second);
+        for (std::int64_t k = 0; k < count; ++k) {
+            std::ofstream(entry->second / ("model-" + std::to_string(k * 7919 % count) + ".mdl"));
+        }
+        static std::vector<std::filesystem::path> made;
+        made.push_back(entry->second);
+        static const struct Cleanup {
+            ~Cleanup() {
+                for (const auto& folder : made) {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(folder, ignored);
+                }
+            }
+        } cleanup;
+    }
+    return entry->second;
+}
+
+// The names a plain program lists and sorts: the yardstick.
+void PlainListing(benchmark::State& state) {
+    const std::filesystem::path& folder = FolderOf(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".mdl") == 0) {
+                names.push_back(std::move(name));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+
+// File1 set to the folder, then painted.
+void FileList(benchmark::State& state) {
+    Application();
+    const std::filesystem::path& folder = FolderOf(state.range(0));
+    FileListBox list;
+    list.resize(185, 160);
+    list.show();
+    for (auto _ : state) {
+        list.SetDirectory(folder);
+        list.repaint();
+    }
+    state.counters["names"] = static_cast<double>(list.count());
+}
+
+// The window made and shown in the folder.
+void WindowStart(benchmark::State& state) {
+    Application();
+    const std::filesystem::path& folder = FolderOf(state.range(0));
+    for (auto _ : state) {
+        WindowServices services;
+        services.Beep = [] {};
+        services.ShowError = [](QWidget*, const QString&) {};
+        services.Quit = [] {};
+        services.Volumes = [] { return std::vector<std::string>{"/"}; };
+        services.CurrentDirectory = [&folder] { return folder.string(); };
+        ViewerWindow window(std::move(services));
+        window.show();
+        window.repaint();
+    }
+}
+
+BENCHMARK(PlainListing)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FileList)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WindowStart)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
