@@ -19,6 +19,7 @@ namespace {
 const std::string kRenderUsage =
     std::string(
         "Usage: quilmo-cli render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
+        "                         [--scale F]\n"
         "\n"
         "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
         "of the canvas's size in pixels: every polygon found, in red, on white.\n"
@@ -30,6 +31,9 @@ const std::string kRenderUsage =
         "                         in steps of 1000, as \"R\", \"L\", \"U\", \"D\" set it;\n"
         "                         positive X moves the picture right, positive Y down\n"
         "                         (default 0,0)\n"
+        "  --scale F              the picture of a screen of device pixel ratio F, from\n"
+        "                         1 to 8 (1.25, 1.5, 2, ...): 473 F pixels square, the\n"
+        "                         same lines one pixel wide at the finer grid (default 1)\n"
         "  --                     ends the options: a FILE may then start with '-'\n"
         "\n") +
     OUTPUT_RULES +
@@ -75,6 +79,19 @@ std::optional<int> MagnificationPresses(const std::string& text) {
     return std::nullopt;
 }
 
+// Device pixel ratios that a screen has.
+constexpr double kLargestScale = 8.0;
+
+std::optional<double> ParseScale(const std::string& text) {
+    double scale = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (error != std::errc() || end != text.data() + text.size() || !(scale >= 1.0) ||
+        scale > kLargestScale) {
+        return std::nullopt;
+    }
+    return scale;
+}
+
 int Fail(std::ostream& err, const std::string& message, bool usage = false) {
     err << "quilmo-cli render: " << message << '\n';
     if (usage) {
@@ -89,6 +106,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     std::optional<std::string> file, output;
     int magnificationPresses = 0;
     int centerX = 0, centerY = 0;
+    double scale = 1.0;
     bool options = true;  // until "--"
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -108,7 +126,8 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
             return EXIT_OK;
         }
         const bool takesValue = argument == "-o" || argument == "--output" ||
-                                argument == "--magnification" || argument == "--center";
+                                argument == "--magnification" || argument == "--center" ||
+                                argument == "--scale";
         if (takesValue && i + 1 == arguments.size()) {
             return Fail(err, argument + " needs a value", true);
         }
@@ -121,6 +140,12 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
                                      "' is not one of 0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
             }
             magnificationPresses = *presses;
+        } else if (argument == "--scale") {
+            const auto parsed = ParseScale(arguments[++i]);
+            if (!parsed) {
+                return Fail(err, "scale '" + arguments[i] + "' is not a number from 1 to 8");
+            }
+            scale = *parsed;
         } else if (argument == "--center") {
             const std::string& value = arguments[++i];
             const std::size_t comma = value.find(',');
@@ -150,7 +175,10 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         err << "quilmo-cli: " << png.Error() << '\n';
         return EXIT_FAILED;
     }
-    RasterCanvas canvas(CANVAS_SIZE / TWIPS_PER_PIXEL, CANVAS_SIZE / TWIPS_PER_PIXEL, kBackground);
+    constexpr int kPixels = CANVAS_SIZE / TWIPS_PER_PIXEL;
+    RasterCanvas canvas(kPixels, kPixels, kBackground,
+                        RasterCanvas::DefaultDrawingThreads(kPixels, kPixels), DRAWING_BATCH_POINTS,
+                        scale);
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;

@@ -77,8 +77,9 @@ class BandedOutlines::Pipeline {
         }
     };
 
-    Pipeline(Band whole, Rgb background, int threads, std::size_t batchPoints)
+    Pipeline(Band whole, Rgb background, int threads, std::size_t batchPoints, double scale)
         : background_(background),
+          scale_(scale),
           threads_(static_cast<std::size_t>(threads)),
           batchPoints_(std::max<std::size_t>(batchPoints, 1)),
           batchRuns_(std::max<std::size_t>(batchPoints / 4, 1)),
@@ -152,7 +153,8 @@ class BandedOutlines::Pipeline {
                 FillBand(whole_, background_);
             }
             for (const Run& run : batch.runs) {
-                DrawRun(whole_, batch.points.data() + run.first, run.count, run.closed, run.rgb);
+                DrawRun(whole_, batch.points.data() + run.first, run.count, run.closed, run.rgb,
+                        scale_);
             }
             batch.Clear();
             return;
@@ -502,10 +504,10 @@ class BandedOutlines::Pipeline {
             const Run& run = batch.runs[r];
             skip = skips && r < batch.oneColorRuns;
             const CanvasPoint* const points = batch.points.data() + run.first;
-            const PixelPoint first = PixelPointOf(points[0]);
+            const PixelPoint first = PixelPointOf(points[0], scale_);
             PixelPoint last = first;
             for (std::uint32_t p = 1; p < run.count; ++p) {
-                const PixelPoint next = PixelPointOf(points[p]);
+                const PixelPoint next = PixelPointOf(points[p], scale_);
                 cut(last, next, run.rgb);
                 last = next;
             }
@@ -558,6 +560,7 @@ class BandedOutlines::Pipeline {
     }
 
     const Rgb background_;
+    const double scale_;  // pixels for each canvas pixel, each way
     const std::size_t threads_;
     const std::size_t batchPoints_;  // what one batch holds at most
     const std::size_t batchRuns_;
@@ -587,10 +590,11 @@ class BandedOutlines::Pipeline {
     bool stop_ = false;
 };
 
-BandedOutlines::BandedOutlines(Band whole, Rgb background, int threads, std::size_t batchPoints)
+BandedOutlines::BandedOutlines(Band whole, Rgb background, int threads, std::size_t batchPoints,
+                               double scale)
     : pipeline_(std::make_unique<Pipeline>(
           whole, background, std::clamp(threads, 1, std::max(static_cast<int>(whole.rowEnd), 1)),
-          batchPoints)) {}
+          batchPoints, scale)) {}
 
 BandedOutlines::~BandedOutlines() = default;
 

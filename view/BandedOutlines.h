@@ -18,9 +18,10 @@ namespace quilmo {
 class BandedOutlines {
   public:
     // Draws into `whole` (which outlives this) with `threads` threads, at
-    // most one for each row, handing them batches of `batchPoints` points.
-    BandedOutlines(raster::Band whole, raster::Rgb background, int threads,
-                   std::size_t batchPoints);
+    // most one for each row, handing them batches of `batchPoints` points;
+    // `scale` as in PixelOf.
+    BandedOutlines(raster::Band whole, raster::Rgb background, int threads, std::size_t batchPoints,
+                   double scale);
     // Lets the threads finish what was noted down, then ends them.
     ~BandedOutlines();
     BandedOutlines(const BandedOutlines&) = delete;

@@ -1,6 +1,7 @@
 #include "view/RasterCanvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BandedOutlines.h"
 #include "view/Cores.h"
@@ -14,27 +15,32 @@ constexpr std::int64_t MIN_THREADED_PIXELS = 128 * 128;
 // The fewest rows of pixels each drawing thread draws.
 constexpr int MIN_BAND_ROWS = 16;
 
-int DefaultThreads(int width, int height) {
+int Scaled(int pixels, double scale) {
+    return static_cast<int>(std::lround(std::max(pixels, 0) * scale));
+}
+
+}  // namespace
+
+int RasterCanvas::DefaultDrawingThreads(int width, int height) {
     if (static_cast<std::int64_t>(width) * height < MIN_THREADED_PIXELS) {
         return 0;
     }
     return std::min(DrawingThreads(), height / MIN_BAND_ROWS);
 }
 
-}  // namespace
-
 RasterCanvas::RasterCanvas(int width, int height, raster::Rgb background)
-    : RasterCanvas(width, height, background, DefaultThreads(width, height)) {}
+    : RasterCanvas(width, height, background, DefaultDrawingThreads(width, height)) {}
 
 RasterCanvas::RasterCanvas(int width, int height, raster::Rgb background, int drawingThreads,
-                           std::size_t batchPoints)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
+                           std::size_t batchPoints, double scale)
+    : scale_(scale > 0 ? scale : 1.0),
+      width_(Scaled(width, scale_)),
+      height_(Scaled(height, scale_)),
       background_(background),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), background) {
     if (drawingThreads > 0 && !pixels_.empty()) {
-        banded_ =
-            std::make_unique<BandedOutlines>(Whole(), background_, drawingThreads, batchPoints);
+        banded_ = std::make_unique<BandedOutlines>(Whole(), background_, drawingThreads,
+                                                   batchPoints, scale_);
     }
 }
 
@@ -65,7 +71,8 @@ void RasterCanvas::LineTo(CanvasPoint point, OutlineColor color) {
         pending_ = true;
         penEndsRun_ = true;
     } else {
-        raster::DrawLine(Whole(), raster::PixelPointOf(pen_), raster::PixelPointOf(point), rgb);
+        raster::DrawLine(Whole(), raster::PixelPointOf(pen_, scale_),
+                         raster::PixelPointOf(point, scale_), rgb);
     }
     pen_ = point;
 }
@@ -93,7 +100,7 @@ void RasterCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineCol
         banded_->ClosedOutline(kept, rgb);
         pending_ = true;
     } else {
-        raster::DrawRun(Whole(), kept.data(), kept.size(), true, rgb);
+        raster::DrawRun(Whole(), kept.data(), kept.size(), true, rgb, scale_);
     }
 }
 

@@ -31,9 +31,14 @@ class RasterCanvas : public Canvas {
     RasterCanvas(int width, int height, raster::Rgb background);
     // The same with `drawingThreads` threads, handed `batchPoints` points at a
     // time; 0 threads draws every line on the calling thread, at once. The
-    // threads start only once a load has drawn enough to need them.
+    // threads start only once a load has drawn enough to need them. With a
+    // `scale` other than 1 the picture has that many times the pixels each
+    // way (rounded), for a screen of that device pixel ratio: the same lines
+    // at the finer grid, each one pixel wide (PixelOf).
     RasterCanvas(int width, int height, raster::Rgb background, int drawingThreads,
-                 std::size_t batchPoints = DRAWING_BATCH_POINTS);
+                 std::size_t batchPoints = DRAWING_BATCH_POINTS, double scale = 1.0);
+    // The threads a canvas of `width` by `height` pixels takes by itself.
+    static int DefaultDrawingThreads(int width, int height);
     ~RasterCanvas() override;
     RasterCanvas(const RasterCanvas&) = delete;
     RasterCanvas& operator=(const RasterCanvas&) = delete;
@@ -50,8 +55,10 @@ class RasterCanvas : public Canvas {
     // would set no pixel costs nothing (view/OutlineFilter.h).
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
+    // In the picture's own pixels.
     int Width() const { return width_; }
     int Height() const { return height_; }
+    double Scale() const { return scale_; }
     raster::Rgb Background() const { return background_; }
     // Row after row, 0xffRRGGBB, with every line drawn so far; waits for the
     // drawing threads to finish them. They stay as they are until the next
@@ -66,6 +73,7 @@ class RasterCanvas : public Canvas {
   private:
     raster::Band Whole();
 
+    double scale_;
     int width_;
     int height_;
     raster::Rgb background_;

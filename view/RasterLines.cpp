@@ -10,11 +10,11 @@ constexpr std::int64_t PIXEL_LIMIT = 100'000'000;
 
 }  // namespace
 
-std::int64_t PixelOf(float twips) {
+std::int64_t PixelOf(float twips, double scale) {
     if (std::isnan(twips)) {
         return -PIXEL_LIMIT;
     }
-    const double pixel = std::floor(static_cast<double>(twips) / TWIPS_PER_PIXEL);
+    const double pixel = std::floor(static_cast<double>(twips) * scale / TWIPS_PER_PIXEL);
     return static_cast<std::int64_t>(
         std::clamp(pixel, static_cast<double>(-PIXEL_LIMIT), static_cast<double>(PIXEL_LIMIT)));
 }

@@ -23,9 +23,11 @@ inline constexpr int TWIPS_PER_PIXEL = 15;  // 1440 twips to the inch at 96 dots
 // The pixel column (or row) that a canvas position in twips falls in: pixel p
 // covers the twips from 15 p up to, but not including, 15 (p + 1). This is the
 // one rule by which fractional twips become pixels, for line ends and points
-// alike. Positions far off the canvas are held at a large magnitude, so that
+// alike. On a picture of `scale` times as many pixels each way (a screen of
+// that device pixel ratio), pixel p covers the twips from 15 p / scale on.
+// Positions far off the canvas are held at a large magnitude, so that
 // nothing overflows.
-std::int64_t PixelOf(float twips);
+std::int64_t PixelOf(float twips, double scale = 1.0);
 
 namespace raster {
 
@@ -276,9 +278,9 @@ struct PixelPoint {
     std::int32_t y = 0;
 };
 
-inline PixelPoint PixelPointOf(CanvasPoint point) {
-    return {static_cast<std::int32_t>(PixelOf(point.x)),
-            static_cast<std::int32_t>(PixelOf(point.y))};
+inline PixelPoint PixelPointOf(CanvasPoint point, double scale = 1.0) {
+    return {static_cast<std::int32_t>(PixelOf(point.x, scale)),
+            static_cast<std::int32_t>(PixelOf(point.y, scale))};
 }
 
 // A line drawn at once, into a canvas that draws on the calling thread.
@@ -292,11 +294,11 @@ inline void DrawLine(const Band& image, PixelPoint from, PixelPoint to, Rgb rgb)
 // The lines from point to point of `points`, and with `closed` the line from
 // the last back to the first, drawn at once.
 inline void DrawRun(const Band& image, const CanvasPoint* points, std::size_t count, bool closed,
-                    Rgb rgb) {
-    PixelPoint from = PixelPointOf(points[0]);
+                    Rgb rgb, double scale = 1.0) {
+    PixelPoint from = PixelPointOf(points[0], scale);
     const PixelPoint first = from;
     for (std::size_t k = 1; k < count; ++k) {
-        const PixelPoint to = PixelPointOf(points[k]);
+        const PixelPoint to = PixelPointOf(points[k], scale);
         DrawLine(image, from, to, rgb);
         from = to;
     }

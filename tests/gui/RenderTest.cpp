@@ -1,5 +1,6 @@
 // quilmo-cli render draws the very picture that Picture1 shows after the same
-// load with the same view settings, pixel for pixel.
+// load with the same view settings, pixel for pixel; on a screen of another
+// device pixel ratio (QT_SCALE_FACTOR), render --scale at that ratio does.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -69,7 +70,15 @@ TEST_F(Render, PictureEqualsTheWindowsCanvas) {
         ASSERT_EQ(Text("Label2"), " 4");
 
         const QImage window = Picture();
-        const QImage rendered = Rendered(c.options);
+        std::vector<std::string> options = c.options;
+        const double ratio = Get("Picture1")->devicePixelRatioF();
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+            ASSERT_EQ(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+        }
+        if (ratio != 1.0) {
+            options.insert(options.end(), {"--scale", std::to_string(ratio)});
+        }
+        const QImage rendered = Rendered(options);
         ASSERT_EQ(rendered.size(), window.size());
         int differing = 0, red = 0;
         for (int y = 0; y < window.height(); ++y) {
@@ -108,6 +117,8 @@ TEST(RenderFailures, LeaveNoPictureBehind) {
         {{good, "-o", out, "--center", "1000"}, "center '1000' is not X,Y"},
         {{good, "--magnification", "2"}, "no -o OUT.png given"},
         {{good, "-o", out, "--center"}, "--center needs a value"},
+        {{good, "-o", out, "--scale", "0.5"}, "scale '0.5' is not a number from 1 to 8"},
+        {{good, "-o", out, "--scale", "2x"}, "scale '2x' is not a number from 1 to 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

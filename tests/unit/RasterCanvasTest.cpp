@@ -417,6 +417,40 @@ TEST(RasterCanvas, OutlinesThatSetNoPixelLeaveThePictureOfTheirLines) {
     }
 }
 
+// At a scale above 1 the picture has that many pixels each way and a point
+// falls in pixel floor(twips * scale / 15): the same line at the finer grid,
+// still one pixel wide, in exactly its color.
+TEST(RasterCanvas, ScaledCanvasDrawsAtTheFinerGridOnePixelWide) {
+    const struct {
+        double scale;
+        int size;  // pixels each way of a 40-pixel canvas
+    } cases[] = {{1.25, 50}, {1.5, 60}, {2, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        RasterCanvas canvas(40, 40, WHITE, 0, DRAWING_BATCH_POINTS, c.scale);
+        ASSERT_EQ(canvas.Width(), c.size);
+        ASSERT_EQ(canvas.Height(), c.size);
+        const CanvasPoint from = AtPixel(10, 5), to = AtPixel(30, 5);
+        Line(canvas, from, to, NEXT_COLOR);
+        const int y = static_cast<int>(PixelOf(from.y, c.scale));
+        Pixels expected;
+        for (int x = static_cast<int>(PixelOf(from.x, c.scale));
+             x <= static_cast<int>(PixelOf(to.x, c.scale)); ++x) {
+            expected.insert({x, y});
+        }
+        EXPECT_EQ(Marked(canvas, NEXT_COLOR), expected);
+    }
+    // Drawn by threads or not, the scaled picture is the same.
+    RasterCanvas threaded(101, 77, WHITE, 3, 1024, 1.5), alone(101, 77, WHITE, 0, 1024, 1.5);
+    CallScript script({101, 77}, 99, true);
+    for (int step = 0; step < 12000; ++step) {
+        if (script.Step(threaded, alone)) {
+            ASSERT_TRUE(SamePicture(threaded, alone)) << "at step " << step;
+        }
+    }
+    EXPECT_TRUE(SamePicture(threaded, alone));
+}
+
 // The same calls, drawn by threads each in a band of rows and drawn on the
 // calling thread at once, give the same picture pixel for pixel whenever it is
 // looked at: later lines over earlier ones whatever their colors, erases in

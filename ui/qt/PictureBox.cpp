@@ -1,13 +1,29 @@
 #include "ui/qt/PictureBox.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include "view/qt/RasterImage.h"
 
 namespace quilmo {
 
+namespace {
+
+// The device pixel ratio of the screen the window opens on.
+double ScreenRatio(const QWidget* parent) {
+    return parent != nullptr ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
+}
+
+}  // namespace
+
+// On a screen of a device pixel ratio above 1 the canvas is drawn at the
+// screen's own resolution, so that its lines stay one device pixel wide.
 PictureBox::PictureBox(QSize size, QColor background, QWidget* parent)
-    : QWidget(parent), canvas_(size.width(), size.height(), background.rgb()) {
+    : QWidget(parent),
+      canvas_(size.width(), size.height(), background.rgb(),
+              RasterCanvas::DefaultDrawingThreads(size.width(), size.height()),
+              DRAWING_BATCH_POINTS, ScreenRatio(parent)),
+      size_(size) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -42,7 +58,9 @@ void PictureBox::Changed() {
 void PictureBox::paintEvent(QPaintEvent*) {
     updatePending_ = false;
     QPainter painter(this);
-    painter.drawImage(0, 0, RasterImage(canvas_));
+    QImage picture = RasterImage(canvas_);
+    picture.setDevicePixelRatio(canvas_.Scale());
+    painter.drawImage(QPointF(0, 0), picture);
 }
 
 }  // namespace quilmo

@@ -24,7 +24,7 @@ class PictureBox : public QWidget, public Canvas {
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
 
     const RasterCanvas& Raster() const { return canvas_; }
-    QSize sizeHint() const override { return {canvas_.Width(), canvas_.Height()}; }
+    QSize sizeHint() const override { return size_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +33,7 @@ class PictureBox : public QWidget, public Canvas {
     void Changed();
 
     RasterCanvas canvas_;
+    QSize size_;  // in the window's pixels
     bool updatePending_ = false;
 };
 
