@@ -3,12 +3,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "ui/qt/DirectoryListing.h"
-#include "ui/qt/FocusFrame.h"
 
 namespace quilmo {
 
@@ -38,7 +36,7 @@ class IndentDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+DirListBox::DirListBox(QWidget* parent) : ListBox(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IndentDelegate(this));
@@ -89,37 +87,6 @@ void DirListBox::AddEntry(const QString& text, const std::filesystem::path& path
     entry->setData(DEPTH_ROLE, depth);
 }
 
-// Only the left button selects, as in every list.
-void DirListBox::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QListWidget::mousePressEvent(event);
-}
-
-void DirListBox::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) == 0) {
-        event->accept();
-        return;
-    }
-    QListWidget::mouseMoveEvent(event);
-}
-
-void DirListBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QListWidget::mouseReleaseEvent(event);
-}
-
-void DirListBox::paintEvent(QPaintEvent* event) {
-    QListWidget::paintEvent(event);
-    QPainter painter(viewport());
-    DrawFocusFrame(painter, *this, viewport()->rect());
-}
-
 void DirListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid()) {
@@ -132,7 +99,7 @@ void DirListBox::keyPressEvent(QKeyEvent* event) {
         SetPath(EntryPath(currentRow()));
         return;
     }
-    QListWidget::keyPressEvent(event);
+    ListBox::keyPressEvent(event);
 }
 
 }  // namespace quilmo

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include <QListWidget>
+#include "ui/qt/ListBox.h"
 
 namespace quilmo {
 
-class DirListBox : public QListWidget {
+class DirListBox : public ListBox {
     Q_OBJECT
 
   public:
@@ -31,12 +31,8 @@ class DirListBox : public QListWidget {
     void PathChanged();
 
   protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void AddEntry(const QString& text, const std::filesystem::path& path, int depth, bool open);

@@ -3,11 +3,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QStringList>
 
 #include "ui/qt/DirectoryListing.h"
-#include "ui/qt/FocusFrame.h"
 
 namespace quilmo {
 
@@ -15,7 +13,7 @@ namespace {
 constexpr int ENTER_CODE = 13;
 }  // namespace
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+FileListBox::FileListBox(QWidget* parent) : ListBox(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
@@ -44,11 +42,10 @@ QByteArray FileListBox::FileName(int row) const {
 // A press on a name chooses it, as every press does, whether it was chosen
 // before or not.
 void FileListBox::mousePressEvent(QMouseEvent* event) {
+    ListBox::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) {
-        event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) {
         Q_EMIT FileClicked(FileName(index.row()));
@@ -64,23 +61,6 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (index.isValid()) {
         Q_EMIT FileDoubleClicked(FileName(index.row()));
     }
-}
-
-// A drag with another button held, or its release, selects nothing either.
-void FileListBox::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) == 0) {
-        event->accept();
-        return;
-    }
-    QListWidget::mouseMoveEvent(event);
-}
-
-void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QListWidget::mouseReleaseEvent(event);
 }
 
 int FileListBox::FirstLanding(int key) const {
@@ -123,21 +103,15 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
         setCurrentRow(landing);
         event->accept();
     } else {
-        QListWidget::keyPressEvent(event);
+        ListBox::keyPressEvent(event);
     }
     keyInProgress_ = false;
-}
-
-void FileListBox::paintEvent(QPaintEvent* event) {
-    QListWidget::paintEvent(event);
-    QPainter painter(viewport());
-    DrawFocusFrame(painter, *this, viewport()->rect());
 }
 
 // The list would otherwise make its first row current, unchosen, on getting
 // the focus; then the first arrow key would skip it.
 void FileListBox::focusInEvent(QFocusEvent* event) {
-    QListWidget::focusInEvent(event);
+    ListBox::focusInEvent(event);
     if (selectedItems().isEmpty()) {
         selectionModel()->clearCurrentIndex();
     }

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QListWidget>
+
+#include "ui/qt/ListBox.h"
 
 namespace quilmo {
 
-class FileListBox : public QListWidget {
+class FileListBox : public ListBox {
     Q_OBJECT
 
   public:
@@ -38,11 +39,8 @@ class FileListBox : public QListWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     void OnCurrentRowChanged(int row);
