@@ -1,7 +1,10 @@
 #include "ui/qt/DirectoryListing.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <system_error>
+#include <cerrno>
 
 #include <QByteArray>
 #include <QCollator>
@@ -54,30 +57,41 @@ void SortForDisplay(std::vector<std::string>& names) {
 
 enum class Wanted { Directories, ModelFiles };
 
+// Read with readdir: the entry's own type where the file system gives it, so
+// that a folder of many files costs no look-up per name; a link, or an entry
+// of unknown type, is looked up where it leads.
 std::vector<std::string> List(const std::filesystem::path& directory, Wanted wanted) {
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(directory, error);
-    if (error) {
+    DIR* const folder = ::opendir(directory.c_str());
+    if (folder == nullptr) {
         return {};
     }
-    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (error) {
-            return {};
-        }
-        std::string name = it->path().filename().string();
-        if (name.empty() || name.front() == '.') {
+    std::vector<std::string> names;
+    const int descriptor = ::dirfd(folder);
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const char* const name = entry->d_name;
+        if (name[0] == '.') {
             continue;
         }
-        std::error_code ignored;
-        const bool take = wanted == Wanted::Directories
-                              ? it->is_directory(ignored)
-                              : it->is_regular_file(ignored) && MatchesModelPattern(name);
-        if (take) {
-            names.push_back(std::move(name));
+        if (wanted == Wanted::ModelFiles && !MatchesModelPattern(name)) {
+            continue;
         }
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat status {};
+            type = ::fstatat(descriptor, name, &status, 0) != 0 ? DT_UNKNOWN
+                   : S_ISDIR(status.st_mode)                    ? DT_DIR
+                   : S_ISREG(status.st_mode)                    ? DT_REG
+                                                                : DT_UNKNOWN;
+        }
+        if (type == (wanted == Wanted::Directories ? DT_DIR : DT_REG)) {
+            names.emplace_back(name);
+        }
+        errno = 0;
     }
-    if (error) {
+    const bool failed = errno != 0;
+    ::closedir(folder);
+    if (failed) {
         return {};
     }
     SortForDisplay(names);
