@@ -182,7 +182,7 @@ TEST_F(Lists, KeysChooseTheEntryTheyLandOnFromTheFirstKey) {
         {Qt::Key_Up, 0},   {Qt::Key_PageUp, 0}, {Qt::Key_PageDown, -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(c.key)));
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
         File1()->SetDirectory(dir.Path());
         File1()->setFocus();
         ASSERT_EQ(File1()->currentRow(), -1);
