@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 
 #include <QByteArray>
 #include <QCollator>
@@ -19,61 +22,115 @@ char FoldCase(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Names in the order the desktop shows them: by the collation of the user's
-// locale, without regard to letter case, so that accented and non-Latin
-// names sit among the others. Each name's sort key is made once; names that
-// collate equal keep the order of their bytes, so the order is the same on
-// every run.
-void SortForDisplay(std::vector<std::string>& names) {
-    // The C locale of a session with no language set collates by code point;
-    // the common root collation orders letters as every other locale does.
+// The collation that names are shown in: the user's locale, without regard to
+// letter case. The C locale of a session with no language set collates by
+// code point; the common root collation orders letters as every other locale
+// does.
+QCollator DisplayCollator() {
     QLocale locale = QLocale::system();
     if (locale.language() == QLocale::C) {
         locale = QLocale(QLocale::English);
     }
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    struct Keyed {
-        QCollatorSortKey key;
-        std::string* name;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) {
-        keyed.push_back(
-            {collator.sortKey(QFile::decodeName(QByteArray::fromStdString(name))), &name});
+    return collator;
+}
+
+bool PrintableAscii(const std::string& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// Without regard to case the collation gives each printable ASCII character
+// one weight, and compares names of such characters weight by weight. So
+// those names sort by strings of their characters' ranks, found once from
+// the collator itself, at a small part of the cost of a sort key per name.
+std::vector<std::string> AsciiKeys(const std::vector<std::string>& names,
+                                   const QCollator& collator) {
+    std::vector<char> characters;
+    for (char c = 0x20; c < 0x7f; ++c) {
+        characters.push_back(c);
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : *a.name < *b.name;
-    });
+    const auto compare = [&collator](char a, char b) {
+        return collator.compare(QString(QChar(a)), QString(QChar(b)));
+    };
+    std::stable_sort(characters.begin(), characters.end(),
+                     [&compare](char a, char b) { return compare(a, b) < 0; });
+    std::array<char, 128> rank{};
+    char next = 1;
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+        if (k > 0 && compare(characters[k - 1], characters[k]) != 0) {
+            ++next;
+        }
+        rank[static_cast<std::size_t>(characters[k])] = next;
+    }
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const std::string& name : names) {
+        std::string key(name.size(), '\0');
+        std::transform(name.begin(), name.end(), key.begin(),
+                       [&rank](char c) { return rank[static_cast<std::size_t>(c)]; });
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+}  // namespace
+
+// Each name's sort key is made once; names that collate equal keep the order
+// of their bytes, so the order is the same on every run.
+void SortForDisplay(std::vector<std::string>& names) {
+    const QCollator collator = DisplayCollator();
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    if (std::all_of(names.begin(), names.end(), PrintableAscii)) {
+        const std::vector<std::string> keys = AsciiKeys(names, collator);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int compared = keys[a].compare(keys[b]);
+            return compared != 0 ? compared < 0 : names[a] < names[b];
+        });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(names.size());
+        for (const std::string& name : names) {
+            keys.push_back(collator.sortKey(QFile::decodeName(QByteArray::fromStdString(name))));
+        }
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int compared = keys[a].compare(keys[b]);
+            return compared != 0 ? compared < 0 : names[a] < names[b];
+        });
+    }
     std::vector<std::string> sorted;
     sorted.reserve(names.size());
-    for (Keyed& entry : keyed) {
-        sorted.push_back(std::move(*entry.name));
+    for (std::size_t k : order) {
+        sorted.push_back(std::move(names[k]));
     }
     names = std::move(sorted);
 }
 
-enum class Wanted { Directories, ModelFiles };
+namespace {
+
+// What one reading of a folder found, sorted.
+struct Folder {
+    std::vector<std::string> subdirectories;
+    std::vector<std::string> modelFiles;
+};
 
 // Read with readdir: the entry's own type where the file system gives it, so
 // that a folder of many files costs no look-up per name; a link, or an entry
 // of unknown type, is looked up where it leads.
-std::vector<std::string> List(const std::filesystem::path& directory, Wanted wanted) {
-    DIR* const folder = ::opendir(directory.c_str());
-    if (folder == nullptr) {
-        return {};
+std::optional<Folder> Read(const std::filesystem::path& directory) {
+    DIR* const stream = ::opendir(directory.c_str());
+    if (stream == nullptr) {
+        return std::nullopt;
     }
-    std::vector<std::string> names;
-    const int descriptor = ::dirfd(folder);
+    Folder folder;
+    const int descriptor = ::dirfd(stream);
     errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
+    while (const dirent* entry = ::readdir(stream)) {
         const char* const name = entry->d_name;
         if (name[0] == '.') {
-            continue;
-        }
-        if (wanted == Wanted::ModelFiles && !MatchesModelPattern(name)) {
             continue;
         }
         unsigned char type = entry->d_type;
@@ -84,18 +141,72 @@ std::vector<std::string> List(const std::filesystem::path& directory, Wanted wan
                    : S_ISREG(status.st_mode)                    ? DT_REG
                                                                 : DT_UNKNOWN;
         }
-        if (type == (wanted == Wanted::Directories ? DT_DIR : DT_REG)) {
-            names.emplace_back(name);
+        if (type == DT_DIR) {
+            folder.subdirectories.emplace_back(name);
+        } else if (type == DT_REG && MatchesModelPattern(name)) {
+            folder.modelFiles.emplace_back(name);
         }
         errno = 0;
     }
     const bool failed = errno != 0;
-    ::closedir(folder);
+    ::closedir(stream);
     if (failed) {
-        return {};
+        return std::nullopt;
     }
-    SortForDisplay(names);
-    return names;
+    SortForDisplay(folder.subdirectories);
+    SortForDisplay(folder.modelFiles);
+    return folder;
+}
+
+// The directory list and the file list show the same folder one after the
+// other, so the folder read last is kept, for as long as the folder's own
+// change time says that no entry has come or gone since. File times move in
+// steps of a few milliseconds, so a folder changed in the last second may
+// change again without its time moving: it is read every time.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const Stamp& other) const {
+        return device == other.device && inode == other.inode &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<Stamp> StampOf(const std::filesystem::path& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return Stamp{status.st_dev, status.st_ino, status.st_mtim};
+}
+
+const Folder& Listing(const std::filesystem::path& directory) {
+    static std::filesystem::path keptPath;
+    static std::optional<Stamp> keptStamp;
+    static Folder kept;
+    static const Folder none;
+    const std::optional<Stamp> stamp = StampOf(directory);
+    if (stamp && keptStamp && *stamp == *keptStamp && directory == keptPath) {
+        return kept;
+    }
+    std::optional<Folder> read = Read(directory);
+    // A folder changed while it was read, or lately, is read again next time.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = stamp && now.tv_sec - stamp->changed.tv_sec > 1;
+    if (!read || !settled || StampOf(directory) != stamp) {
+        keptStamp.reset();
+        if (!read) {
+            return none;
+        }
+        kept = std::move(*read);
+        return kept;
+    }
+    kept = std::move(*read);
+    keptPath = directory;
+    keptStamp = stamp;
+    return kept;
 }
 
 }  // namespace
@@ -111,11 +222,11 @@ bool MatchesModelPattern(std::string_view name) {
 }
 
 std::vector<std::string> ListSubdirectories(const std::filesystem::path& directory) {
-    return List(directory, Wanted::Directories);
+    return Listing(directory).subdirectories;
 }
 
 std::vector<std::string> ListModelFiles(const std::filesystem::path& directory) {
-    return List(directory, Wanted::ModelFiles);
+    return Listing(directory).modelFiles;
 }
 
 }  // namespace quilmo

@@ -11,6 +11,10 @@ namespace quilmo {
 
 inline constexpr std::string_view MODEL_FILE_PATTERN = "*.mdl";
 
+// Puts names in the desktop's order: the locale's collation, without regard
+// to letter case; names that collate equal by their bytes.
+void SortForDisplay(std::vector<std::string>& names);
+
 // Whether a name matches "*.mdl" without regard to letter case.
 bool MatchesModelPattern(std::string_view name);
 
