@@ -38,14 +38,16 @@ QApplication& Application() {
     return application;
 }
 
-// A folder of `count` empty model files, made once per count.
-const std::filesystem::path& FolderOf(std::int64_t count) {
-    static std::map<std::int64_t, std::filesystem::path> folders;
-    auto [entry, added] = folders.emplace(count, std::filesystem::path());
+// A folder of `count` empty model files, made once per count and copy. The
+// lists keep the folder they read last, so the benchmarks take turns with
+// two copies, and every run reads its folder afresh.
+const std::filesystem::path& FolderOf(std::int64_t count, int copy) {
+    static std::map<std::pair<std::int64_t, int>, std::filesystem::path> folders;
+    auto [entry, added] = folders.emplace(std::pair(count, copy), std::filesystem::path());
     if (added) {
-        entry->second =
-            std::filesystem::temp_directory_path() /
-            ("quilmo-bench-list-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+        entry->second = std::filesystem::temp_directory_path() /
+                        ("quilmo-bench-list-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(count) + "-" + std::to_string(copy));
         std::filesystem::create_directories(entry->second);
         for (std::int64_t k = 0; k < count; ++k) {
             std::ofstream(entry->second / ("model-" + std::to_string(k * 7919 % count) + ".mdl"));
@@ -66,8 +68,11 @@ const std::filesystem::path& FolderOf(std::int64_t count) {
 
 // The names a plain program lists and sorts: the yardstick.
 void PlainListing(benchmark::State& state) {
-    const std::filesystem::path& folder = FolderOf(state.range(0));
+    const std::filesystem::path* folders[] = {&FolderOf(state.range(0), 0),
+                                              &FolderOf(state.range(0), 1)};
+    int turn = 0;
     for (auto _ : state) {
+        const std::filesystem::path& folder = *folders[turn++ % 2];
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::string name = entry.path().filename().string();
@@ -84,12 +89,14 @@ void PlainListing(benchmark::State& state) {
 // File1 set to the folder, then painted.
 void FileList(benchmark::State& state) {
     Application();
-    const std::filesystem::path& folder = FolderOf(state.range(0));
+    const std::filesystem::path* folders[] = {&FolderOf(state.range(0), 0),
+                                              &FolderOf(state.range(0), 1)};
+    int turn = 0;
     FileListBox list;
     list.resize(185, 160);
     list.show();
     for (auto _ : state) {
-        list.SetDirectory(folder);
+        list.SetDirectory(*folders[turn++ % 2]);
         list.repaint();
     }
     state.counters["names"] = static_cast<double>(list.count());
@@ -98,8 +105,11 @@ void FileList(benchmark::State& state) {
 // The window made and shown in the folder.
 void WindowStart(benchmark::State& state) {
     Application();
-    const std::filesystem::path& folder = FolderOf(state.range(0));
+    const std::filesystem::path* folders[] = {&FolderOf(state.range(0), 0),
+                                              &FolderOf(state.range(0), 1)};
+    int turn = 0;
     for (auto _ : state) {
+        const std::filesystem::path& folder = *folders[turn++ % 2];
         WindowServices services;
         services.Beep = [] {};
         services.ShowError = [](QWidget*, const QString&) {};

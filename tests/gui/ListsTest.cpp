@@ -32,13 +32,6 @@ class Lists : public WindowHarness {
         fs::create_directories((dir.Path() / name).parent_path());
         std::ofstream(dir.Path() / name) << "x";
     }
-    QStringList Entries(QListWidget* list, int from = 0) const {
-        QStringList texts;
-        for (int row = from; row < list->count(); ++row) {
-            texts << list->item(row)->text();
-        }
-        return texts;
-    }
     // The rows of Dir1 that stand for the path, "/" first.
     int PathRows(const fs::path& path) const {
         return static_cast<int>(std::distance(path.begin(), path.end()));
@@ -48,7 +41,7 @@ class Lists : public WindowHarness {
 TEST_F(Lists, FileListShowsMatchingFilesWithoutRegardToCase) {
     Open();
     EXPECT_EQ(Entries(File1()), (QStringList{"A.mdl", "b.MDL", "c.Mdl", "link.mdl"}));
-    EXPECT_TRUE(File1()->selectedItems().isEmpty());
+    EXPECT_TRUE(File1()->selectionModel()->selectedIndexes().isEmpty());
 }
 
 TEST_F(Lists, DirectoryListShowsThePathThenTheVisibleSubdirectories) {

@@ -245,7 +245,7 @@ TEST_F(Window, StartsEmptyWithTheFocusOnTheFileList) {
     }
     EXPECT_FALSE(NavigationEnabled());
     EXPECT_EQ(FocusName(), "File1");
-    EXPECT_TRUE(File1()->selectedItems().isEmpty());
+    EXPECT_TRUE(File1()->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_EQ(File1()->Directory(), dir.Path());
     EXPECT_EQ(Dir1()->Path(), dir.Path());
     EXPECT_EQ(Colors(Picture()), std::set<QRgb>{WHITE});
@@ -419,7 +419,7 @@ TEST_F(Window, EnterAfterChangingDirectoryLoadsTheEarlierFile) {
     ClickFile("a.mdl");
     DoubleClickDirectory("sub");
     ASSERT_EQ(File1()->count(), 1);
-    ASSERT_EQ(File1()->item(0)->text(), "other.mdl");
+    ASSERT_EQ(File1()->Text(0), "other.mdl");
     Key(Qt::Key_Backtab);
     ASSERT_EQ(FocusName(), "File1");
     Key(Qt::Key_Enter);

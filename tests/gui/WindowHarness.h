@@ -111,18 +111,25 @@ class WindowHarness : public ::testing::Test {
         return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
     }
     // Where a row of a list stands, in its viewport, scrolled into view.
-    static QPoint RowCenter(QListWidget* list, int row) {
-        list->scrollToItem(list->item(row));
-        return list->visualItemRect(list->item(row)).center();
+    static QPoint RowCenter(QAbstractItemView* list, int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        return list->visualRect(index).center();
     }
-    int RowOf(QListWidget* list, const QString& text) const {
-        for (int row = 0; row < list->count(); ++row) {
-            if (list->item(row)->text() == text) {
-                return row;
-            }
+    // The texts a list shows, from row `from` on.
+    static QStringList Entries(const QAbstractItemView* list, int from = 0) {
+        QStringList texts;
+        for (int row = from; row < list->model()->rowCount(); ++row) {
+            texts << list->model()->index(row, 0).data().toString();
         }
-        ADD_FAILURE() << "no row " << text.toStdString();
-        return -1;
+        return texts;
+    }
+    int RowOf(const QAbstractItemView* list, const QString& text) const {
+        const int row = static_cast<int>(Entries(list).indexOf(text));
+        if (row < 0) {
+            ADD_FAILURE() << "no row " << text.toStdString();
+        }
+        return row;
     }
     void ClickFile(const QString& name) {
         ClickAt(File1()->viewport(), RowCenter(File1(), RowOf(File1(), name)));

@@ -36,7 +36,7 @@ class IndentDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-DirListBox::DirListBox(QWidget* parent) : ListBox(parent) {
+DirListBox::DirListBox(QWidget* parent) : ListBox<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IndentDelegate(this));
@@ -99,7 +99,7 @@ void DirListBox::keyPressEvent(QKeyEvent* event) {
         SetPath(EntryPath(currentRow()));
         return;
     }
-    ListBox::keyPressEvent(event);
+    ListBox<QListWidget>::keyPressEvent(event);
 }
 
 }  // namespace quilmo

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 
+#include <QListWidget>
+
 #include "ui/qt/ListBox.h"
 
 namespace quilmo {
 
-class DirListBox : public ListBox {
+class DirListBox : public ListBox<QListWidget> {
     Q_OBJECT
 
   public:

@@ -13,24 +13,37 @@ namespace {
 constexpr int ENTER_CODE = 13;
 }  // namespace
 
-FileListBox::FileListBox(QWidget* parent) : ListBox(parent) {
+FileListBox::FileListBox(QWidget* parent) : ListBox<QListView>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::currentRowChanged, this, &FileListBox::OnCurrentRowChanged);
+    setModel(&model_);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { OnCurrentRowChanged(current.row()); });
 }
 
 void FileListBox::SetDirectory(const std::filesystem::path& directory) {
     directory_ = directory;
-    clear();
     names_ = ListModelFiles(directory);
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names_.size()));
     for (const std::string& name : names_) {
         shown.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
     }
-    addItems(shown);
+    model_.setStringList(shown);
     selectionModel()->clearCurrentIndex();
+}
+
+QString FileListBox::Text(int row) const {
+    return model_.data(model_.index(row), Qt::DisplayRole).toString();
+}
+
+int FileListBox::currentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void FileListBox::setCurrentRow(int row) {
+    setCurrentIndex(model_.index(row));
 }
 
 QByteArray FileListBox::FileName(int row) const {
@@ -42,7 +55,7 @@ QByteArray FileListBox::FileName(int row) const {
 // A press on a name chooses it, as every press does, whether it was chosen
 // before or not.
 void FileListBox::mousePressEvent(QMouseEvent* event) {
-    ListBox::mousePressEvent(event);
+    ListBox<QListView>::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -103,7 +116,7 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
         setCurrentRow(landing);
         event->accept();
     } else {
-        ListBox::keyPressEvent(event);
+        ListBox<QListView>::keyPressEvent(event);
     }
     keyInProgress_ = false;
 }
@@ -111,8 +124,8 @@ void FileListBox::keyPressEvent(QKeyEvent* event) {
 // The list would otherwise make its first row current, unchosen, on getting
 // the focus; then the first arrow key would skip it.
 void FileListBox::focusInEvent(QFocusEvent* event) {
-    ListBox::focusInEvent(event);
-    if (selectedItems().isEmpty()) {
+    ListBox<QListView>::focusInEvent(event);
+    if (selectionModel()->selectedIndexes().isEmpty()) {
         selectionModel()->clearCurrentIndex();
     }
 }

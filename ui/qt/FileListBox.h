@@ -3,7 +3,8 @@
 // is reported as a click; a double-click reports its click first; every key
 // press with a character code is reported before the list handles the key
 // itself. Other mouse buttons neither move the highlight nor choose. The
-// names are filled in at once, in one pass, however many there are.
+// names are shown through a list model, filled at once, in one pass, however
+// many there are.
 #pragma once
 
 #include <filesystem>
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QListView>
+#include <QStringListModel>
 
 #include "ui/qt/ListBox.h"
 
 namespace quilmo {
 
-class FileListBox : public ListBox {
+class FileListBox : public ListBox<QListView> {
     Q_OBJECT
 
   public:
@@ -29,6 +32,12 @@ class FileListBox : public ListBox {
 
     // The file system's name of a row.
     QByteArray FileName(int row) const;
+    // The name that a row shows.
+    QString Text(int row) const;
+    int count() const { return model_.rowCount(); }
+    // The row of the current name; -1 for none.
+    int currentRow() const;
+    void setCurrentRow(int row);
 
   Q_SIGNALS:
     void FileClicked(const QByteArray& name);
@@ -50,6 +59,7 @@ class FileListBox : public ListBox {
 
     std::filesystem::path directory_;
     std::vector<std::string> names_;  // the file system's names, by row
+    QStringListModel model_;          // the names as shown
     bool keyInProgress_ = false;
 };
 
