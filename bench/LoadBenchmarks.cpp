@@ -1,9 +1,11 @@
 #include "bench/LoadBenchmarks.h"
 
 #include <cstring>
+#include <sstream>
 #include <string_view>
 
 #include "bench/MemoryBenchmarks.h"
+#include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "support/ReferenceWalk.h"
 #include "ui/ViewerCore.h"
@@ -113,6 +115,19 @@ void RasterLoadAlone(benchmark::State& state, const std::string& path, std::uint
     LoadIntoRaster(state, path, size, true);
 }
 
+// quilmo-cli export of the file, in-process, written to /dev/null: the load,
+// the formatting of every polygon and the writes, without the disk's time.
+void ExportToNull(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    std::ostringstream out, err;
+    for (auto _ : state) {
+        if (cli::RunExport({"-o", "/dev/null", "--", path}, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 void MemchrPass(benchmark::State& state, const std::string& path, std::uint64_t size) {
     MeasurePass(state, path, size, "hits", [](std::span<const std::uint8_t> bytes) {
         return CountByte(bytes, kTagFirstByte);
@@ -199,6 +214,9 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
                 Register(files, "StepByStepWalk", shape, size, StepByStepWalk);
             }
             Register(files, "RasterLoad", shape, size, RasterLoad);
+            if (!IsHostile(shape)) {
+                Register(files, "Export", shape, size, ExportToNull);
+            }
             Register(files, "RasterLoadAlone", shape, size, RasterLoadAlone);
 #ifdef QUILMO_BENCH_WINDOW
             Register(files, "WindowLoad", shape, size, LoadInWindow);

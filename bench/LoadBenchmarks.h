@@ -8,7 +8,8 @@
 // walk alone by either method, with no field written, at the smaller sizes),
 // "RasterLoad/SHAPE/SIZE" (drawing into the raster canvas, by as many threads
 // as it takes by itself) and "RasterLoadAlone/SHAPE/SIZE" (the same drawn on
-// the calling thread). All of them open
+// the calling thread), "Export/SHAPE/SIZE" (quilmo-cli export to /dev/null,
+// for the shapes whose export is not of many gigabytes). All of them open
 // and map the file each time through the model reader, so they pay the same
 // mapping costs.
 #pragma once

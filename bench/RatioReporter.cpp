@@ -95,7 +95,8 @@ void RatioReporter::Finalize() {
                 {"Load", "Memmem", "load/memmem"},
                 {"RasterLoad", "", "raster load"},
                 {"RasterLoad", "Load", "raster/load"},
-                {"RasterLoadAlone", "RasterLoad", "alone/raster"}});
+                {"RasterLoadAlone", "RasterLoad", "alone/raster"},
+                {"Export", "Memchr", "export/memchr"}});
     PrintTable(out, "The walk alone, step by step beside fast (fastest run of each):",
                {{"StepByStepWalk", "", "step-by-step"},
                 {"FastWalk", "", "fast"},

@@ -1,6 +1,12 @@
 // quilmo-cli export: every polygon a load finds, as a Wavefront OBJ file, so
 // that the geometry can be taken into other tools.
+#include <charconv>
+#include <cstring>
+#include <memory>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "OutputFile.h"
 #include "cli/Commands.h"
@@ -33,42 +39,103 @@ const std::string kExportUsage =
     "failure or interruption no output file is left behind.\n";
 
 // Writes each polygon as the load accepts it, with the coordinates its vertex
-// indices name at that moment.
+// indices name at that moment. A load of a large file accepts millions, so
+// the lines are formatted with to_chars into a buffer of their own and
+// written in large blocks, and a vertex line that a slot gave before is
+// copied again while the slot holds the same coordinates.
 class ObjWriter : public PolygonListener {
   public:
-    ObjWriter(std::ostream& out, std::string header) : out_(out), header_(std::move(header)) {}
+    ObjWriter(std::ostream& out, std::string header)
+        : out_(out), header_(std::move(header)), buffer_(new char[BLOCK + LONGEST_POLYGON]) {}
     // The header goes out with the first polygon, so that a file that cannot
     // be opened writes nothing, not even to standard output.
     void Start() {
         if (!header_.empty()) {
-            out_ << header_;
+            Flush();
+            out_.write(header_.data(), static_cast<std::streamsize>(header_.size()));
             header_.clear();
         }
     }
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
         Start();
-        out_ << "# polygon " << polygon.Number << ": point list at " << polygon.PointListOffset
-             << ", polygon record at " << polygon.PolygonOffset << '\n';
+        Text("# polygon ");
+        Number(polygon.Number);
+        Text(": point list at ");
+        Number(polygon.PointListOffset);
+        Text(", polygon record at ");
+        Number(polygon.PolygonOffset);
+        *at_++ = '\n';
         const PointTables& tables = *polygon.Tables;
+        if (vertexLines_.size() < tables.Slots()) {
+            vertexLines_.resize(tables.Slots());
+        }
         for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
             const std::int16_t index = (*polygon.Vertices)[static_cast<std::size_t>(k)];
             const std::size_t slot = PointSlot(index, tables.Slots());
-            out_ << "v " << tables.RawX(slot) << ' ' << tables.RawY(slot) << ' '
-                 << tables.RawZ(slot) << '\n';
+            VertexLine& line = vertexLines_[slot];
+            const std::int16_t x = tables.RawX(slot), y = tables.RawY(slot), z = tables.RawZ(slot);
+            if (line.size == 0 || line.x != x || line.y != y || line.z != z) {
+                char* end = line.text;
+                *end++ = 'v';
+                for (const std::int16_t value : {x, y, z}) {
+                    *end++ = ' ';
+                    end = std::to_chars(end, line.text + sizeof line.text, value).ptr;
+                }
+                *end++ = '\n';
+                line.x = x;
+                line.y = y;
+                line.z = z;
+                line.size = static_cast<std::uint8_t>(end - line.text);
+            }
+            std::memcpy(at_, line.text, line.size);
+            at_ += line.size;
         }
-        const char* element = polygon.VertexCount >= 3 ? "f" : polygon.VertexCount == 2 ? "l" : "p";
-        out_ << element;
+        Text(polygon.VertexCount >= 3 ? "f" : polygon.VertexCount == 2 ? "l" : "p");
         for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
-            out_ << ' ' << written_ + k;
+            *at_++ = ' ';
+            Number(written_ + k);
         }
-        out_ << '\n';
+        *at_++ = '\n';
         written_ += polygon.VertexCount;
+        if (at_ - buffer_.get() >= static_cast<std::ptrdiff_t>(BLOCK)) {
+            Flush();
+        }
+    }
+    // Writes what is buffered.
+    void Flush() {
+        out_.write(buffer_.get(), at_ - buffer_.get());
+        at_ = buffer_.get();
+    }
+    void Line(std::string_view text) {
+        Flush();
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
   private:
+    // Written in blocks of about this many bytes.
+    static constexpr std::size_t BLOCK = std::size_t{1} << 20;
+    // The text of one polygon at most: a comment of three numbers, a vertex
+    // line of three for each vertex, and an element line of an index each.
+    static constexpr std::size_t LONGEST_POLYGON = 128 + MAX_POLY_VERTICES * (24 + 21);
+
+    struct VertexLine {
+        std::int16_t x = 0, y = 0, z = 0;
+        std::uint8_t size = 0;  // 0: none yet
+        char text[32];          // "v X Y Z\n"
+    };
+
+    void Text(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void Number(std::int64_t value) { at_ = std::to_chars(at_, at_ + 21, value).ptr; }
+
     std::ostream& out_;
-    std::string header_;        // until written
-    std::int64_t written_ = 0;  // vertices written so far; OBJ numbers them from 1
+    std::string header_;  // until written
+    std::unique_ptr<char[]> buffer_;
+    char* at_ = buffer_.get();             // the end of what is not yet written
+    std::vector<VertexLine> vertexLines_;  // by slot: the line it gave last
+    std::int64_t written_ = 0;             // vertices written so far; OBJ numbers them from 1
 };
 
 // A path for the header comment, on one line.
@@ -136,7 +203,7 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         return EXIT_FAILED;
     }
     writer.Start();
-    obj.Stream() << "# polygons: " << core.Count() << '\n';
+    writer.Line("# polygons: " + std::to_string(core.Count()) + '\n');
     if (!obj.Commit()) {
         err << "quilmo-cli: " << obj.Error() << '\n';
         return EXIT_FAILED;

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/ModelGenerator.h"
 #include "cli/Commands.h"
+#include "cli/HeadlessPorts.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
 #include "support/RunProgram.h"
+#include "ui/ViewerCore.h"
+#include "view/OutlineDrawer.h"
 
 namespace quilmo::test {
 namespace {
@@ -115,6 +119,68 @@ TEST(Export, EveryPolygonWithTheCoordinatesItsIndicesNamed) {
                        ", polygon record at " + std::to_string(second + 16) + "\n"),
               std::string::npos);
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"model.mdl", "model.obj"}));
+}
+
+// The OBJ text of the polygons a load accepts, written line by line with a
+// stream: what export wrote before it formatted into blocks of its own.
+class ReferenceObj : public PolygonListener {
+  public:
+    void PolygonAccepted(const AcceptedPolygon& polygon) override {
+        text << "# polygon " << polygon.Number << ": point list at " << polygon.PointListOffset
+             << ", polygon record at " << polygon.PolygonOffset << '\n';
+        const PointTables& tables = *polygon.Tables;
+        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
+            const std::size_t slot =
+                PointSlot((*polygon.Vertices)[static_cast<std::size_t>(k)], tables.Slots());
+            text << "v " << tables.RawX(slot) << ' ' << tables.RawY(slot) << ' '
+                 << tables.RawZ(slot) << '\n';
+        }
+        text << (polygon.VertexCount >= 3 ? "f" : polygon.VertexCount == 2 ? "l" : "p");
+        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
+            text << ' ' << written + k;
+        }
+        text << '\n';
+        written += polygon.VertexCount;
+    }
+    std::ostringstream text;
+    std::int64_t written = 0;
+};
+
+// On files of every generated shape, export writes the very bytes of the
+// plain line-by-line form: the same polygons, vertex lines and numbers,
+// where a slot's line is reused and where it has changed.
+TEST(Export, GeneratedShapesGiveTheBytesOfThePlainForm) {
+    TempDir dir;
+    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
+        if (shape == bench::ModelShape::Amplified) {
+            continue;  // a few kilobytes give gigabytes of OBJ text
+        }
+        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+        const std::size_t size = 200000;
+        const std::string path = (dir.Path() / "shape.mdl").string();
+        ASSERT_FALSE(bench::WriteModelFile(path, shape, 5, size));
+
+        cli::BlankCanvas canvas;
+        cli::QuietStatus status;
+        cli::CountingBeeper beeper;
+        cli::KeptErrors errors;
+        ViewerCore core(canvas, status, beeper, errors);
+        ReferenceObj reference;
+        core.SetPolygonListener(&reference);
+        core.InitWindow();
+        core.ChooseFile(path);
+        core.Scan();
+        const bool polygons =
+            shape == bench::ModelShape::Model || shape == bench::ModelShape::PackedRecords;
+        ASSERT_EQ(core.Count() > 0, polygons);
+
+        const CommandRun run = Export({path, "-o", "-"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string expected = "# QUILMO export of " + path + "\n" + reference.text.str() +
+                                     "# polygons: " + std::to_string(core.Count()) + "\n";
+        ASSERT_EQ(run.out.size(), expected.size());
+        EXPECT_TRUE(run.out == expected);
+    }
 }
 
 TEST(Export, AFileWithoutPolygonsGivesAnObjWithoutElements) {
