@@ -1,8 +1,11 @@
 // quilmo-cli scan: loads a file as the window would and reports, for a person,
 // what the window's status fields would show.
 #include <iomanip>
+#include <optional>
 #include <ostream>
+#include <vector>
 
+#include "BatchScan.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
@@ -13,6 +16,7 @@ namespace {
 
 constexpr const char* kScanUsage =
     "Usage: quilmo-cli scan [--list] [--] FILE\n"
+    "       quilmo-cli scan --json [--list] [--] FILE|FOLDER...\n"
     "\n"
     "Loads FILE as the viewer's window does and prints the number of polygons\n"
     "found and the status fields with their captions.\n"
@@ -20,11 +24,19 @@ constexpr const char* kScanUsage =
     "  --list   also print one line per polygon, as the load finds it, before\n"
     "           the fields: its number, the offsets of its point list and of its\n"
     "           polygon record, its vertex count and its vertex indices\n"
+    "  --json   print one JSON object per line for each FILE, and for each file\n"
+    "           below a FOLDER whose name matches *.mdl in any letter case (in\n"
+    "           sorted order, links to folders not followed), in the order\n"
+    "           given: path, polygons, fields (the status fields by control\n"
+    "           name), limit_reached where the load reached the polygon limit,\n"
+    "           error for a file that cannot be loaded; with --list also list,\n"
+    "           one entry per polygon (number, point_list, polygon, vertices,\n"
+    "           indices). Files are loaded several at once.\n"
     "  --       ends the options: a FILE may then start with '-'\n"
     "\n"
-    "Exit status: 0 when the file was loaded, 1 when it could not be opened,\n"
-    "the load ran out of memory or standard output could not be written,\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when the file (with --json: every file) was loaded, 1 when\n"
+    "one could not be opened, a load ran out of memory or standard output\n"
+    "could not be written, 2 for a usage error.\n";
 
 // Prints one line per polygon as the load accepts it, after the path and the
 // table's head; nothing is printed before the file is open.
@@ -60,7 +72,8 @@ class PolygonLister : public PolygonListener {
 
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     bool list = false;
-    std::optional<std::string> file;
+    bool json = false;
+    std::vector<std::string> targets;
     bool options = true;  // until "--"
     for (const std::string& argument : arguments) {
         if (options && argument == "--") {
@@ -73,17 +86,27 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         }
         if (options && argument == "--list") {
             list = true;
-        } else if ((options && argument.rfind("--", 0) == 0) || file) {
+        } else if (options && argument == "--json") {
+            json = true;
+        } else if (options && argument.rfind("--", 0) == 0) {
             err << "quilmo-cli scan: unexpected argument '" << argument << "'\n\n" << kScanUsage;
             return EXIT_USAGE;
         } else {
-            file = argument;
+            targets.push_back(argument);
         }
     }
-    if (!file) {
+    if (targets.empty()) {
         err << "quilmo-cli scan: no FILE given\n\n" << kScanUsage;
         return EXIT_USAGE;
     }
+    if (json) {
+        return RunJsonScan(targets, list, out);
+    }
+    if (targets.size() > 1) {
+        err << "quilmo-cli scan: unexpected argument '" << targets[1] << "'\n\n" << kScanUsage;
+        return EXIT_USAGE;
+    }
+    const std::optional<std::string> file = targets.front();
 
     BlankCanvas canvas;
     QuietStatus status;

@@ -3,7 +3,9 @@
 // walks and the point-list read all take them from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quilmo {
 
@@ -50,6 +52,24 @@ constexpr std::int64_t PointAddress(std::int64_t o, int stride, std::int64_t k) 
 // past its 6-byte points, whatever kind the list is.
 constexpr std::int64_t ColorAddress(std::int64_t o, std::int64_t count) {
     return o + 8 + 6 * count;
+}
+
+// The names of model files: "*.mdl", matched without regard to letter case.
+inline constexpr std::string_view MODEL_FILE_PATTERN = "*.mdl";
+
+constexpr bool MatchesModelPattern(std::string_view name) {
+    constexpr std::string_view suffix = MODEL_FILE_PATTERN.substr(1);  // ".mdl"
+    if (name.size() < suffix.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    for (std::size_t k = 0; k < suffix.size(); ++k) {
+        const char c = tail[k];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace quilmo

@@ -24,4 +24,8 @@ int DrawingThreads(int cores) {
     return std::clamp(cores - 1, 0, 10);
 }
 
+int BatchLoads(int cores) {
+    return std::clamp(cores / 4, 1, 4);
+}
+
 }  // namespace quilmo

@@ -18,4 +18,9 @@ int SearchThreads(int cores = UsableCores());
 // thread, at most 10, which leaves cores to the search; none on one core.
 int DrawingThreads(int cores = UsableCores());
 
+// Files that quilmo-cli scan --json loads at once: one for every four cores,
+// as each load searches on threads of its own, at least one and at most
+// four, so that memory stays that of a few loads.
+int BatchLoads(int cores = UsableCores());
+
 }  // namespace quilmo

@@ -18,10 +18,6 @@ namespace quilmo {
 
 namespace {
 
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The collation that names are shown in: the user's locale, without regard to
 // letter case. The C locale of a session with no language set collates by
 // code point; the common root collation orders letters as every other locale
@@ -210,16 +206,6 @@ const Folder& Listing(const std::filesystem::path& directory) {
 }
 
 }  // namespace
-
-bool MatchesModelPattern(std::string_view name) {
-    constexpr std::string_view suffix = MODEL_FILE_PATTERN.substr(1);  // ".mdl"
-    if (name.size() < suffix.size()) {
-        return false;
-    }
-    const std::string_view tail = name.substr(name.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(),
-                      [](char a, char b) { return FoldCase(a) == FoldCase(b); });
-}
 
 std::vector<std::string> ListSubdirectories(const std::filesystem::path& directory) {
     return Listing(directory).subdirectories;

@@ -7,16 +7,13 @@
 #include <string_view>
 #include <vector>
 
-namespace quilmo {
+#include "model/ModelFormat.h"
 
-inline constexpr std::string_view MODEL_FILE_PATTERN = "*.mdl";
+namespace quilmo {
 
 // Puts names in the desktop's order: the locale's collation, without regard
 // to letter case; names that collate equal by their bytes.
 void SortForDisplay(std::vector<std::string>& names);
-
-// Whether a name matches "*.mdl" without regard to letter case.
-bool MatchesModelPattern(std::string_view name);
 
 // The directory's subdirectories (links to directories count), hidden ones
 // (names beginning with ".") left out, in the desktop's order: the locale's

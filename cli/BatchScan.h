@@ -1,0 +1,24 @@
+// BatchScan.h: quilmo-cli scan --json, one JSON object per line for each file
+// given or found in a folder given, in that order, the files loaded in
+// parallel.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace quilmo::cli {
+
+// The model files that `targets` name, in order: a file as given; for a
+// folder, every regular file below it whose name matches "*.mdl" without
+// regard to case, in the sorted order of their paths, links to folders not
+// followed. A target that is neither (or does not exist) stays as given, so
+// that its object says why it cannot be opened.
+std::vector<std::string> BatchFiles(const std::vector<std::string>& targets);
+
+// Writes the object of every file of `targets`; with `list`, each holds its
+// polygons too. Gives the exit status: 0 when every file loaded, 1 when any
+// failed or standard output could not be written.
+int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out);
+
+}  // namespace quilmo::cli

@@ -1,0 +1,125 @@
+// quilmo-cli scan --json over files and folders: one strict JSON object per
+// line and file, in the order given, the same as one scan per file, with the
+// errors of the files that cannot be loaded, and the exit status of the whole.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/CliRun.h"
+#include "support/MiniJson.h"
+#include "support/ModelBuilder.h"
+
+namespace quilmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ModelBuilder Polygons(int count) {
+    ModelBuilder model;
+    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090);
+    for (int k = 0; k < count; ++k) {
+        model.Polygon({1, 2, 3});
+    }
+    return model;
+}
+
+std::vector<std::string> Paths(const std::vector<JsonValue>& lines) {
+    std::vector<std::string> paths;
+    for (const JsonValue& line : lines) {
+        paths.push_back(line["path"].text);
+    }
+    return paths;
+}
+
+// A folder of good files, one in a subfolder, a folder named like a model
+// file, names with a newline and with a byte that is not UTF-8, a file that
+// is not a model file, and a missing file given by name.
+TEST(ScanJson, FolderAndFilesGiveOneObjectEachInOrder) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "models" / "sub");
+    const std::string a = dir.Write("models/a.mdl", Polygons(2));
+    const std::string b = dir.Write("models/sub/B.MDL", Polygons(3));
+    const std::string newline = dir.Write("models/new\nline.mdl", Polygons(1));
+    const std::string odd = dir.Write("models/odd\xff.mdl", Polygons(1));
+    dir.Write("models/notes.txt", Polygons(1));
+    fs::create_directories(dir.Path() / "models" / "x.mdl");
+    const std::string missing = (dir.Path() / "missing.mdl").string();
+    const std::string folder = (dir.Path() / "models").string();
+
+    const CommandRun run = Cli("scan", {"--json", missing, folder, a});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<JsonValue> lines = ParseJsonLines(run.out);
+    // The byte that is not UTF-8 reads back as U+FFFD, the newline as itself
+    // (written as \u000a), as in every JSON text of quilmo-cli.
+    const std::string oddAsRead = (dir.Path() / "models" / "odd\xef\xbf\xbd.mdl").string();
+    ASSERT_EQ(Paths(lines), (std::vector<std::string>{missing, a, newline, oddAsRead, b, a}));
+    EXPECT_EQ(lines[0]["error"].text, "cannot open \"" + missing + "\": No such file or directory");
+    EXPECT_FALSE(lines[0].Has("polygons"));
+    EXPECT_EQ(lines[1]["polygons"].number, 2);
+    EXPECT_EQ(lines[1]["fields"]["Label2"].text, " 2");
+    EXPECT_EQ(lines[1]["fields"]["Label11"].text, "Green");  // color -4090
+    EXPECT_EQ(lines[4]["polygons"].number, 3);
+    EXPECT_FALSE(lines[1].Has("error"));
+    EXPECT_FALSE(lines[1].Has("limit_reached"));
+    EXPECT_NE(run.out.find("new\\u000aline.mdl"), std::string::npos);
+    EXPECT_NE(odd, oddAsRead);
+
+    EXPECT_EQ(Cli("scan", {"--json", folder}).status, 0);
+}
+
+// The batch gives each file the very line that a scan of that file alone
+// gives, lists included, in the order given, however many files there are
+// and however they finish.
+TEST(ScanJson, ManyFilesKeepTheirOrderAndTheLinesOfSingleScans) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int k = 0; k < 40; ++k) {
+        // Larger files first, so that later ones finish sooner.
+        files.push_back(
+            dir.Write("f" + std::to_string(k) + ".mdl", Polygons(k % 7 == 0 ? 400 : 1 + k)));
+    }
+    std::vector<std::string> reversed(files.rbegin(), files.rend());
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "with --list" : "without --list");
+        std::vector<std::string> arguments = {"--json"};
+        if (list) {
+            arguments.push_back("--list");
+        }
+        std::vector<std::string> all = arguments;
+        all.insert(all.end(), reversed.begin(), reversed.end());
+        const CommandRun batch = Cli("scan", all);
+        ASSERT_EQ(batch.status, 0) << batch.err;
+        std::string singles;
+        for (const std::string& file : reversed) {
+            std::vector<std::string> one = arguments;
+            one.push_back(file);
+            singles += Cli("scan", one).out;
+        }
+        EXPECT_EQ(batch.out, singles);
+        const std::vector<JsonValue> lines = ParseJsonLines(batch.out);
+        ASSERT_EQ(Paths(lines), reversed);
+        if (list) {
+            EXPECT_EQ(lines.front()["list"].items.size(), 40u);  // f39
+            EXPECT_EQ(lines.back()["list"].items.size(), 400u);  // f0
+            const JsonValue& first = lines.back()["list"][0];
+            EXPECT_EQ(first["number"].number, 1);
+            EXPECT_EQ(first["point_list"].number, 0);
+            EXPECT_EQ(first["vertices"].number, 3);
+            ASSERT_EQ(first["indices"].items.size(), 3u);
+            EXPECT_EQ(first["indices"][2].number, 3);
+        }
+    }
+}
+
+TEST(ScanJson, UsageErrorsGiveExitTwo) {
+    EXPECT_EQ(Cli("scan", {"--json"}).status, 2);
+    EXPECT_EQ(Cli("scan", {"--json", "--frobnicate", "a.mdl"}).status, 2);
+    EXPECT_EQ(Cli("scan", {"a.mdl", "b.mdl"}).status, 2);  // several files need --json
+}
+
+}  // namespace
+}  // namespace quilmo::test
