@@ -1,5 +1,7 @@
 #include "BatchScan.h"
 
+#include "Progress.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -121,16 +123,25 @@ std::vector<std::string> BatchFiles(const std::vector<std::string>& targets) {
 // no thread runs more than a few files ahead of the line written next. With
 // a list, each line streams out while its file loads, one file after the
 // other.
-int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out) {
+int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
+                std::ostream& err, bool progress) {
     const std::vector<std::string> files = BatchFiles(targets);
     bool allLoaded = true;
+    ProgressLine line(err, progress);
+    const auto done = [&](std::size_t count) {
+        if (line.Due()) {
+            line.Show("quilmo-cli: " + std::to_string(count) + " of " +
+                      std::to_string(files.size()) + " files");
+        }
+    };
     const auto workers = static_cast<std::size_t>(BatchLoads());
     if (list || workers == 1 || files.size() < 2) {
-        for (const std::string& file : files) {
-            allLoaded = ScanOne(file, list, out) && allLoaded;
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            allLoaded = ScanOne(files[k], list, out) && allLoaded;
             if (!out) {
                 return EXIT_FAILED;
             }
+            done(k + 1);
         }
         return allLoaded ? EXIT_OK : EXIT_FAILED;
     }
@@ -154,11 +165,11 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                 }
                 k = next++;
             }
-            std::ostringstream line;
-            const bool loaded = ScanOne(files[k], false, line);
+            std::ostringstream text;
+            const bool loaded = ScanOne(files[k], false, text);
             {
                 const std::lock_guard lock(mutex);
-                ready.emplace(k, std::pair(line.str(), loaded));
+                ready.emplace(k, std::pair(text.str(), loaded));
             }
             changed.notify_all();
         }
@@ -178,15 +189,16 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         return allLoaded && out ? EXIT_OK : EXIT_FAILED;
     }
     while (written < files.size()) {
-        std::pair<std::string, bool> line;
+        std::pair<std::string, bool> result;
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return ready.count(written) != 0; });
-            line = std::move(ready.at(written));
+            result = std::move(ready.at(written));
             ready.erase(written);
         }
-        out << line.first;
-        allLoaded = line.second && allLoaded;
+        out << result.first;
+        allLoaded = result.second && allLoaded;
+        done(written + 1);
         {
             const std::lock_guard lock(mutex);
             ++written;

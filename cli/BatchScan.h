@@ -19,6 +19,9 @@ std::vector<std::string> BatchFiles(const std::vector<std::string>& targets);
 // Writes the object of every file of `targets`; with `list`, each holds its
 // polygons too. Gives the exit status: 0 when every file loaded, 1 when any
 // failed or standard output could not be written.
-int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out);
+// With `progress`, a batch that runs for more than half a second shows the
+// files done of the files given on `err`.
+int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
+                std::ostream& err, bool progress);
 
 }  // namespace quilmo::cli

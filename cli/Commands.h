@@ -18,6 +18,10 @@ using Arguments = std::vector<std::string>;
 
 int RunCli(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
+// Whether standard error is a terminal, on which loads that take a while show
+// their progress; main() tells, and nothing else draws progress.
+void SetProgressTerminal(bool terminal);
+
 // The most polygons the commands' loads enter; tests set a small one.
 void SetPolygonLimit(std::int64_t limit);
 std::int64_t PolygonLimit();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OutputFile.h"
+#include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
@@ -30,6 +31,8 @@ const std::string kExportUsage =
         "for three or more vertices, 'l' for two, 'p' for one.\n"
         "\n"
         "  -o, --output OUT.obj   the file to write; '-' for standard output\n"
+        "  --quiet                no progress line on standard error (shown on a\n"
+        "                         terminal once the load has run half a second)\n"
         "  --                     ends the options: a FILE may then start with '-'\n"
         "\n") +
     OUTPUT_RULES +
@@ -152,6 +155,7 @@ std::string OneLine(std::string text) {
 
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     std::optional<std::string> file, output;
+    bool quiet = false;
     bool options = true;  // until "--"
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -163,7 +167,9 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
             out << kExportUsage;
             return EXIT_OK;
         }
-        if (options && (argument == "-o" || argument == "--output")) {
+        if (options && argument == "--quiet") {
+            quiet = true;
+        } else if (options && (argument == "-o" || argument == "--output")) {
             if (i + 1 == arguments.size() || output) {
                 err << "quilmo-cli export: " << argument << " needs one OUT path\n\n"
                     << kExportUsage;
@@ -195,10 +201,13 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     ObjWriter writer(obj.Stream(), "# QUILMO export of " + OneLine(*file) + '\n');
-    core.SetPolygonListener(&writer);
+    LoadProgress progress(err, ProgressTerminal() && !quiet, *file, &writer);
+    core.SetPolygonListener(&progress);
     core.InitWindow();
 
-    if (const auto error = LoadAsWindowDoes(core, errors, *file, err)) {
+    const auto error = LoadAsWindowDoes(core, errors, *file, err);
+    progress.End();
+    if (error) {
         err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }

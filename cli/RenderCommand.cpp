@@ -6,6 +6,7 @@
 
 #include "OutputFile.h"
 #include "PngFile.h"
+#include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
@@ -25,6 +26,8 @@ const std::string kRenderUsage =
         "of the canvas's size in pixels: every polygon found, in red, on white.\n"
         "\n"
         "  -o, --output OUT.png   the picture to write; '-' for standard output\n"
+        "  --quiet                no progress line on standard error (shown on a\n"
+        "                         terminal once the load has run half a second)\n"
         "  --magnification M      one of 0.5, 1, 2, ... 10, as \"Magnif >\" sets it\n"
         "                         (default 1)\n"
         "  --center X,Y           the center offset in twips, each from -31000 to 31000\n"
@@ -107,6 +110,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     int magnificationPresses = 0;
     int centerX = 0, centerY = 0;
     double scale = 1.0;
+    bool quiet = false;
     bool options = true;  // until "--"
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -124,6 +128,10 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         if (argument == "--help" || argument == "-h") {
             out << kRenderUsage;
             return EXIT_OK;
+        }
+        if (argument == "--quiet") {
+            quiet = true;
+            continue;
         }
         const bool takesValue = argument == "-o" || argument == "--output" ||
                                 argument == "--magnification" || argument == "--center" ||
@@ -194,7 +202,11 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     for (int k = 0; k < std::abs(centerY) / CENTER_STEP; ++k) {
         centerY > 0 ? core.MoveCenterDown() : core.MoveCenterUp();
     }
-    if (const auto error = LoadAsWindowDoes(core, errors, *file, err)) {
+    LoadProgress progress(err, ProgressTerminal() && !quiet, *file);
+    core.SetPolygonListener(&progress);
+    const auto error = LoadAsWindowDoes(core, errors, *file, err);
+    progress.End();
+    if (error) {
         err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchScan.h"
+#include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
@@ -15,8 +16,8 @@ namespace quilmo::cli {
 namespace {
 
 constexpr const char* kScanUsage =
-    "Usage: quilmo-cli scan [--list] [--] FILE\n"
-    "       quilmo-cli scan --json [--list] [--] FILE|FOLDER...\n"
+    "Usage: quilmo-cli scan [--list] [--quiet] [--] FILE\n"
+    "       quilmo-cli scan --json [--list] [--quiet] [--] FILE|FOLDER...\n"
     "\n"
     "Loads FILE as the viewer's window does and prints the number of polygons\n"
     "found and the status fields with their captions.\n"
@@ -32,6 +33,9 @@ constexpr const char* kScanUsage =
     "           error for a file that cannot be loaded; with --list also list,\n"
     "           one entry per polygon (number, point_list, polygon, vertices,\n"
     "           indices). Files are loaded several at once.\n"
+    "  --quiet  no progress line: without it, a load (or a batch) that runs for\n"
+    "           more than half a second on a terminal shows how far it has come\n"
+    "           on standard error, and clears the line at its end\n"
     "  --       ends the options: a FILE may then start with '-'\n"
     "\n"
     "Exit status: 0 when the file (with --json: every file) was loaded, 1 when\n"
@@ -73,6 +77,7 @@ class PolygonLister : public PolygonListener {
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     bool list = false;
     bool json = false;
+    bool quiet = false;
     std::vector<std::string> targets;
     bool options = true;  // until "--"
     for (const std::string& argument : arguments) {
@@ -88,6 +93,8 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
             list = true;
         } else if (options && argument == "--json") {
             json = true;
+        } else if (options && argument == "--quiet") {
+            quiet = true;
         } else if (options && argument.rfind("--", 0) == 0) {
             err << "quilmo-cli scan: unexpected argument '" << argument << "'\n\n" << kScanUsage;
             return EXIT_USAGE;
@@ -100,7 +107,7 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         return EXIT_USAGE;
     }
     if (json) {
-        return RunJsonScan(targets, list, out);
+        return RunJsonScan(targets, list, out, err, ProgressTerminal() && !quiet);
     }
     if (targets.size() > 1) {
         err << "quilmo-cli scan: unexpected argument '" << targets[1] << "'\n\n" << kScanUsage;
@@ -114,12 +121,13 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     PolygonLister lister(out, core);
-    if (list) {
-        core.SetPolygonListener(&lister);
-    }
+    LoadProgress progress(err, ProgressTerminal() && !quiet, *file, list ? &lister : nullptr);
+    core.SetPolygonListener(&progress);
 
     core.InitWindow();
-    if (const auto error = LoadAsWindowDoes(core, errors, *file, err)) {
+    const auto error = LoadAsWindowDoes(core, errors, *file, err);
+    progress.End();
+    if (error) {
         err << "quilmo-cli: " << *error << '\n';
         return EXIT_FAILED;
     }

@@ -32,6 +32,7 @@ void HoldStandardDescriptors() {
 int main(int argc, char** argv) {
     HoldStandardDescriptors();
     quilmo::cli::InstallInterruptCleanup();
+    quilmo::cli::SetProgressTerminal(::isatty(STDERR_FILENO) == 1);
     std::ios::sync_with_stdio(false);
 
     quilmo::cli::FdStream out(STDOUT_FILENO, std::size_t{1} << 16);

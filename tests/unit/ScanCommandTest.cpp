@@ -131,7 +131,8 @@ TEST(ScanCommand, UsageErrorsAndHelp) {
     }
     const CommandRun help = Cli({"scan", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: quilmo-cli scan [--list] [--] FILE", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: quilmo-cli scan [--list] [--quiet] [--] FILE", 0), 0u)
+        << help.out;
 }
 
 TEST(CliCommands, NoCommandOrAnUnknownOneIsAUsageError) {

@@ -1,0 +1,98 @@
+#include "Progress.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/Commands.h"
+
+namespace quilmo::cli {
+
+namespace {
+
+bool progressTerminal = false;
+
+// Polygons between two looks at the clock.
+constexpr std::uint32_t LOOK_EVERY = 4096;
+
+}  // namespace
+
+void SetProgressTerminal(bool terminal) {
+    progressTerminal = terminal;
+}
+
+bool ProgressTerminal() {
+    return progressTerminal;
+}
+
+ProgressLine::ProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+
+ProgressLine::~ProgressLine() {
+    End();
+}
+
+bool ProgressLine::Due() {
+    if (!enabled_) {
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < std::chrono::milliseconds(500) ||
+        (drawn_ && now - shown_ < std::chrono::milliseconds(200))) {
+        return false;
+    }
+    shown_ = now;
+    return true;
+}
+
+// Written at the start of the line, and the rest of the line cleared.
+void ProgressLine::Show(const std::string& text) {
+    err_ << '\r' << text << "\x1b[K" << std::flush;
+    drawn_ = true;
+}
+
+void ProgressLine::End() {
+    if (drawn_) {
+        err_ << "\r\x1b[K" << std::flush;
+        drawn_ = false;
+    }
+}
+
+LoadProgress::LoadProgress(std::ostream& err, bool enabled, const std::string& file,
+                           PolygonListener* next)
+    : line_(err, enabled), name_(std::filesystem::path(file).filename().string()), next_(next) {
+    struct stat status {};
+    if (enabled && ::stat(file.c_str(), &status) == 0) {
+        size_ = static_cast<std::uint64_t>(status.st_size);
+    }
+    for (char& c : name_) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = '?';  // the line stays one line
+        }
+    }
+}
+
+void LoadProgress::PolygonAccepted(const AcceptedPolygon& polygon) {
+    if (next_ != nullptr) {
+        next_->PolygonAccepted(polygon);
+    }
+    if (++sinceLook_ < LOOK_EVERY) {
+        return;
+    }
+    sinceLook_ = 0;
+    if (!line_.Due()) {
+        return;
+    }
+    const auto at = static_cast<double>(polygon.PolygonOffset);
+    const double share = size_ > 0 ? 100.0 * at / static_cast<double>(size_) : 0.0;
+    const double seconds = line_.Seconds();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "quilmo-cli: %.60s: %3.0f %% searched, %lld polygons, %.1f MB/s", name_.c_str(),
+                  share, static_cast<long long>(polygon.Number),
+                  seconds > 0 ? at / seconds / 1e6 : 0.0);
+    line_.Show(text);
+}
+
+}  // namespace quilmo::cli

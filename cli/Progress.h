@@ -1,0 +1,60 @@
+// Progress.h: the one line on a terminal that tells how far a long load, or
+// a batch of them, has come: drawn once it has run for half a second, a few
+// times a second, and cleared at its end. Only where main() found standard
+// error to be a terminal, and never with --quiet.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "model/PolygonScanner.h"
+
+namespace quilmo::cli {
+
+// Whether standard error is a terminal that progress may be drawn on.
+bool ProgressTerminal();
+
+class ProgressLine {
+  public:
+    ProgressLine(std::ostream& err, bool enabled);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Shows `text` if the line is due: half a second after the start, then
+    // every fifth of a second.
+    bool Due();
+    void Show(const std::string& text);
+    double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+    // Clears the line if one was drawn.
+    void End();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    std::ostream& err_;
+    const bool enabled_;
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point shown_{};
+    bool drawn_ = false;
+};
+
+// Passes each polygon on to `next` (if any) and keeps the line of a load of
+// `file`: the share of the file searched, the polygons found and the rate.
+class LoadProgress : public PolygonListener {
+  public:
+    LoadProgress(std::ostream& err, bool enabled, const std::string& file,
+                 PolygonListener* next = nullptr);
+    void PolygonAccepted(const AcceptedPolygon& polygon) override;
+    void End() { line_.End(); }
+
+  private:
+    ProgressLine line_;
+    std::string name_;
+    std::uint64_t size_ = 0;
+    PolygonListener* next_;
+    std::uint32_t sinceLook_ = 0;
+};
+
+}  // namespace quilmo::cli
