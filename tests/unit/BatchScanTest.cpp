@@ -69,6 +69,21 @@ TEST(ScanJson, FolderAndFilesGiveOneObjectEachInOrder) {
     EXPECT_NE(odd, oddAsRead);
 
     EXPECT_EQ(Cli("scan", {"--json", folder}).status, 0);
+
+    // A file that cannot be read gives its error and exit 1, the others
+    // still their objects; root reads every file, so this part needs another
+    // user.
+    if (::geteuid() != 0) {
+        const std::string locked = dir.Write("models/locked.mdl", Polygons(1));
+        fs::permissions(locked, fs::perms::none);
+        const CommandRun withLocked = Cli("scan", {"--json", folder});
+        EXPECT_EQ(withLocked.status, 1);
+        const std::vector<JsonValue> found = ParseJsonLines(withLocked.out);
+        ASSERT_EQ(found.size(), 5u);
+        EXPECT_EQ(found[1]["path"].text, locked);
+        EXPECT_NE(found[1]["error"].text.find("Permission denied"), std::string::npos);
+        EXPECT_EQ(found[2]["path"].text, newline);
+    }
 }
 
 // The batch gives each file the very line that a scan of that file alone
