@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
 #include "model/ModelFormat.h"
+#include "ui/Ports.h"
 #include "ui/ViewerCore.h"
 #include "view/Cores.h"
 
@@ -166,7 +168,14 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                 k = next++;
             }
             std::ostringstream text;
-            const bool loaded = ScanOne(files[k], false, text);
+            bool loaded = false;
+            try {
+                loaded = ScanOne(files[k], false, text);
+            } catch (const std::bad_alloc&) {
+                // Beyond the load, which reports its own: the line itself.
+                text.str("{\"path\":" + JsonString(files[k]) + ",\"error\":" +
+                         JsonString(MemoryError{files[k], "loading"}.Message()) + "}\n");
+            }
             {
                 const std::lock_guard lock(mutex);
                 ready.emplace(k, std::pair(text.str(), loaded));
