@@ -15,10 +15,14 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  replay STEP...      run window operations in order, one JSON line per step\n"
     "  scan [--list] FILE  load FILE and print the polygons found and the status fields\n"
+    "  scan --json FILE|FOLDER...\n"
+    "                      one JSON line per file: its polygons and status fields\n"
     "  render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
     "                      write the canvas after loading FILE as a PNG picture\n"
     "  export FILE -o OUT.obj\n"
     "                      write every polygon a load finds as a Wavefront OBJ file\n"
+    "  thumbnail [-s SIZE] FILE OUT.png\n"
+    "                      write a see-through picture of the outlines, filling SIZE\n"
     "\n"
     "Run 'quilmo-cli COMMAND --help' for a command's arguments.\n";
 
@@ -41,6 +45,9 @@ int RunCommand(const Arguments& arguments, std::ostream& out, std::ostream& err)
     }
     if (command == "export") {
         return RunExport(rest, out, err);
+    }
+    if (command == "thumbnail") {
+        return RunThumbnail(rest, out, err);
     }
     if (command == "render") {
         return RunRender(rest, out, err);

@@ -33,5 +33,6 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err);
+int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quilmo::cli

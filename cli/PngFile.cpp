@@ -29,7 +29,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error) {
+bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error, bool alpha) {
+    const std::size_t channels = alpha ? 4 : 3;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
     if (png == nullptr) {
         error = "cannot start the PNG encoder";
@@ -37,7 +38,7 @@ bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error)
     }
     png_infop info = png_create_info_struct(png);
     // The rows, made before the jump point so that a failure frees them.
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(canvas.Width()) * 3);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(canvas.Width()) * channels);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         if (error.empty()) {
             error = "cannot start the PNG encoder";
@@ -47,15 +48,20 @@ bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error)
     }
     png_set_write_fn(png, &out, WriteBytes, Flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.Width()),
-                 static_cast<png_uint_32>(canvas.Height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(canvas.Height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < canvas.Height(); ++y) {
         for (int x = 0; x < canvas.Width(); ++x) {
             const raster::Rgb pixel = canvas.Pixel(x, y);
-            row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(pixel >> 16);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(pixel >> 8);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(pixel);
+            std::uint8_t* const at = row.data() + static_cast<std::size_t>(x) * channels;
+            at[0] = static_cast<std::uint8_t>(pixel >> 16);
+            at[1] = static_cast<std::uint8_t>(pixel >> 8);
+            at[2] = static_cast<std::uint8_t>(pixel);
+            if (alpha) {
+                at[3] = static_cast<std::uint8_t>(pixel >> 24);
+            }
         }
         png_write_row(png, row.data());
     }

@@ -1,5 +1,6 @@
-// PngFile.h: a raster canvas's picture as a PNG file (8-bit RGB), written
-// through libpng into a stream.
+// PngFile.h: a raster canvas's picture as a PNG file (8-bit RGB, or RGBA
+// where the picture has see-through pixels), written through libpng into a
+// stream.
 #pragma once
 
 #include <ostream>
@@ -11,6 +12,8 @@ namespace quilmo::cli {
 
 // Writes the picture to `out`. False, with `error` set, when libpng fails; a
 // failing stream shows in the stream's own state.
-bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error);
+// With `alpha`, each pixel's top byte is its opacity (0 for see-through).
+bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error,
+              bool alpha = false);
 
 }  // namespace quilmo::cli

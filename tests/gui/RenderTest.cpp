@@ -137,3 +137,70 @@ TEST(RenderFailures, LeaveNoPictureBehind) {
 
 }  // namespace
 }  // namespace quilmo::test
+
+namespace quilmo::test {
+namespace {
+
+// The box of a picture's opaque pixels, and whether they are all red.
+struct Drawn {
+    QRect box;
+    bool allRed = true;
+};
+
+Drawn DrawnIn(const QImage& picture) {
+    Drawn drawn;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (qAlpha(pixel) == 0) {
+                continue;
+            }
+            drawn.box = drawn.box.united(QRect(x, y, 1, 1));
+            drawn.allRed = drawn.allRed && pixel == qRgba(255, 0, 0, 255);
+        }
+    }
+    return drawn;
+}
+
+// A thumbnail holds the load's outlines, red on see-through, filling its
+// square but for a margin and centred in it; a file without polygons gives
+// the picture of a model; a SIZE out of range is a usage error.
+TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
+    TempDir dir;
+    ModelBuilder tall;  // taller than wide, off the canvas's middle
+    tall.Points6({{0, 3000, 0}, {200, -2000, 0}, {-200, -2000, 0}}, -4090).Polygon({1, 2, 3});
+    const std::string model = dir.Write("tall.mdl", tall);
+    const std::string empty = dir.Write("empty.mdl", ModelBuilder().Points6({{1, 2, 3}}, 0));
+    for (const int size : {256, 64}) {
+        SCOPED_TRACE(size);
+        const std::string out = (dir.Path() / "thumb.png").string();
+        const ProgramResult run =
+            RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", std::to_string(size), model, out});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const QImage picture(QString::fromStdString(out));
+        ASSERT_EQ(picture.size(), QSize(size, size));
+        ASSERT_TRUE(picture.hasAlphaChannel());
+        const Drawn drawn = DrawnIn(picture);
+        EXPECT_TRUE(drawn.allRed);
+        const int margin = size / 16;
+        // The longer side spans the square less its margins, the picture's middle at the
+        // square's.
+        EXPECT_NEAR(drawn.box.height(), size - 2 * margin, 2);
+        EXPECT_LT(drawn.box.width(), drawn.box.height());
+        EXPECT_NEAR(drawn.box.center().x(), size / 2, 2);
+        EXPECT_NEAR(drawn.box.center().y(), size / 2, 2);
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    }
+    const std::string out = (dir.Path() / "none.png").string();
+    ASSERT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).exitStatus, 0);
+    const Drawn cube = DrawnIn(QImage(QString::fromStdString(out)));
+    EXPECT_TRUE(cube.allRed);
+    EXPECT_GT(cube.box.width(), 128);
+
+    for (const char* size : {"8", "2048", "x"}) {
+        EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", size, model, out}).exitStatus, 2);
+    }
+}
+
+}  // namespace
+}  // namespace quilmo::test
