@@ -1,0 +1,82 @@
+# What an installation holds, checked in a staging folder: every file at its
+# place, the desktop entry and the MIME type against their rules, the manual
+# pages through groff without a warning, and the thumbnailer entry's command,
+# run as a file manager runs it, on a model file and on a file without
+# polygons. Run by CTest with BUILD, SOURCE and STAGE set.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${STAGE}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${STAGE}"
+                RESULT_VARIABLE failed OUTPUT_QUIET)
+if(failed)
+  message(FATAL_ERROR "cmake --install into ${STAGE} failed")
+endif()
+
+foreach(path
+    bin/quilmo bin/quilmo-cli
+    share/applications/quilmo.desktop
+    share/icons/hicolor/16x16/apps/quilmo.png share/icons/hicolor/32x32/apps/quilmo.png
+    share/man/man1/quilmo.1 share/man/man1/quilmo-cli.1
+    share/mime/packages/quilmo.xml
+    share/thumbnailers/quilmo.thumbnailer)
+  if(NOT EXISTS "${STAGE}/${path}")
+    message(FATAL_ERROR "the installation holds no ${path}")
+  endif()
+endforeach()
+
+# Runs a checker on a file; its complaints on either stream fail the check.
+function(check_clean)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE said
+                  ERROR_VARIABLE said)
+  if(failed OR NOT said STREQUAL "")
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "${command}:\n${said}")
+  endif()
+endfunction()
+
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+check_clean("${DESKTOP_FILE_VALIDATE}" "${STAGE}/share/applications/quilmo.desktop")
+find_program(XMLLINT xmllint REQUIRED)
+check_clean("${XMLLINT}" --noout "${STAGE}/share/mime/packages/quilmo.xml")
+find_program(UPDATE_MIME update-mime-database REQUIRED)
+execute_process(COMMAND "${UPDATE_MIME}" "${STAGE}/share/mime" RESULT_VARIABLE failed
+                OUTPUT_VARIABLE said ERROR_VARIABLE said)
+file(READ "${STAGE}/share/mime/globs2" globs)
+if(failed OR NOT globs MATCHES "20:application/x-quilmo-mdl:\\*\\.mdl")
+  message(FATAL_ERROR "update-mime-database did not take the MIME type: ${said}")
+endif()
+find_program(GROFF groff REQUIRED)
+foreach(page quilmo.1 quilmo-cli.1)
+  execute_process(COMMAND "${GROFF}" -ww -man -Tutf8 "${STAGE}/share/man/man1/${page}"
+                  OUTPUT_QUIET ERROR_VARIABLE said RESULT_VARIABLE failed)
+  if(failed OR NOT said STREQUAL "")
+    message(FATAL_ERROR "groff on ${page}:\n${said}")
+  endif()
+endforeach()
+
+# The thumbnailer's Exec line with %s, %i and %o replaced, as file managers
+# do, and the installed quilmo-cli found first on the path.
+file(STRINGS "${STAGE}/share/thumbnailers/quilmo.thumbnailer" exec REGEX "^Exec=")
+string(REGEX REPLACE "^Exec=" "" exec "${exec}")
+file(WRITE "${STAGE}/empty.mdl" "no polygons here")
+foreach(case "${SOURCE}/docs/house.mdl;house" "${STAGE}/empty.mdl;empty")
+  list(GET case 0 model)
+  list(GET case 1 name)
+  set(out "${STAGE}/${name}.png")
+  string(REPLACE "%s" "128" command "${exec}")
+  string(REPLACE "%i" "${model}" command "${command}")
+  string(REPLACE "%o" "${out}" command "${command}")
+  separate_arguments(command UNIX_COMMAND "${command}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${STAGE}/bin:$ENV{PATH}" ${command}
+                  RESULT_VARIABLE failed ERROR_VARIABLE said)
+  if(failed OR NOT EXISTS "${out}")
+    message(FATAL_ERROR "the thumbnailer's command failed on ${model}: ${said}")
+  endif()
+  # A PNG's width and height stand in its header, bytes 16 to 23.
+  file(READ "${out}" header LIMIT 24 HEX)
+  string(SUBSTRING "${header}" 32 16 size)
+  if(NOT size STREQUAL "0000008000000080")
+    message(FATAL_ERROR "${out} is not 128 by 128 pixels: ${size}")
+  endif()
+endforeach()
+message(STATUS "the installation in ${STAGE} holds what it should")
