@@ -18,7 +18,8 @@ foreach(path
     share/icons/hicolor/16x16/apps/quilmo.png share/icons/hicolor/32x32/apps/quilmo.png
     share/man/man1/quilmo.1 share/man/man1/quilmo-cli.1
     share/mime/packages/quilmo.xml
-    share/thumbnailers/quilmo.thumbnailer)
+    share/thumbnailers/quilmo.thumbnailer
+    share/bash-completion/completions/quilmo-cli)
   if(NOT EXISTS "${STAGE}/${path}")
     message(FATAL_ERROR "the installation holds no ${path}")
   endif()
@@ -77,6 +78,25 @@ foreach(case "${SOURCE}/docs/house.mdl;house" "${STAGE}/empty.mdl;empty")
   string(SUBSTRING "${header}" 32 16 size)
   if(NOT size STREQUAL "0000008000000080")
     message(FATAL_ERROR "${out} is not 128 by 128 pixels: ${size}")
+  endif()
+endforeach()
+# The completion of a command, of an option and of model file names.
+file(MAKE_DIRECTORY "${STAGE}/complete/sub")
+file(WRITE "${STAGE}/complete/a.mdl" "")
+file(WRITE "${STAGE}/complete/B.MDL" "")
+file(WRITE "${STAGE}/complete/notes.txt" "")
+foreach(case "quilmo-cli th|thumbnail" "quilmo-cli render x --ma|--magnification"
+             "quilmo-cli scan |B.MDL a.mdl sub")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 line)
+  list(GET case 1 expected)
+  execute_process(
+    COMMAND bash "${SOURCE}/tests/install/complete.sh"
+            "${STAGE}/share/bash-completion/completions/quilmo-cli" "${line}"
+    WORKING_DIRECTORY "${STAGE}/complete" OUTPUT_VARIABLE got RESULT_VARIABLE failed)
+  string(STRIP "${got}" got)
+  if(failed OR NOT got STREQUAL expected)
+    message(FATAL_ERROR "completing '${line}' gave '${got}', not '${expected}'")
   endif()
 endforeach()
 message(STATUS "the installation in ${STAGE} holds what it should")
