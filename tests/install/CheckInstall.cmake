@@ -16,7 +16,8 @@ foreach(path
     bin/quilmo bin/quilmo-cli
     share/applications/quilmo.desktop
     share/icons/hicolor/16x16/apps/quilmo.png share/icons/hicolor/32x32/apps/quilmo.png
-    share/man/man1/quilmo.1 share/man/man1/quilmo-cli.1
+    share/man/man1/quilmo.1.gz share/man/man1/quilmo-cli.1.gz
+    share/doc/quilmo/copyright share/doc/quilmo/changelog.gz
     share/mime/packages/quilmo.xml
     share/thumbnailers/quilmo.thumbnailer
     share/bash-completion/completions/quilmo-cli)
@@ -48,7 +49,8 @@ if(failed OR NOT globs MATCHES "20:application/x-quilmo-mdl:\\*\\.mdl")
 endif()
 find_program(GROFF groff REQUIRED)
 foreach(page quilmo.1 quilmo-cli.1)
-  execute_process(COMMAND "${GROFF}" -ww -man -Tutf8 "${STAGE}/share/man/man1/${page}"
+  execute_process(COMMAND gzip -dc "${STAGE}/share/man/man1/${page}.gz"
+                  COMMAND "${GROFF}" -ww -man -Tutf8
                   OUTPUT_QUIET ERROR_VARIABLE said RESULT_VARIABLE failed)
   if(failed OR NOT said STREQUAL "")
     message(FATAL_ERROR "groff on ${page}:\n${said}")
