@@ -193,9 +193,15 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
     }
     const std::string out = (dir.Path() / "none.png").string();
     ASSERT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).exitStatus, 0);
-    const Drawn cube = DrawnIn(QImage(QString::fromStdString(out)));
+    const QImage none(QString::fromStdString(out));
+    const Drawn cube = DrawnIn(none);
     EXPECT_TRUE(cube.allRed);
     EXPECT_GT(cube.box.width(), 128);
+    // The model icon's picture, pixel for pixel.
+    const QImage icon(QStringLiteral(QUILMO_TEST_DATA "/../../app/icons/quilmo-256.png"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(none.convertToFormat(QImage::Format_ARGB32),
+              icon.convertToFormat(QImage::Format_ARGB32));
 
     for (const char* size : {"8", "2048", "x"}) {
         EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", size, model, out}).exitStatus, 2);

@@ -16,6 +16,8 @@ foreach(path
     bin/quilmo bin/quilmo-cli
     share/applications/quilmo.desktop
     share/icons/hicolor/16x16/apps/quilmo.png share/icons/hicolor/32x32/apps/quilmo.png
+    share/icons/hicolor/48x48/apps/quilmo.png share/icons/hicolor/256x256/apps/quilmo.png
+    share/icons/hicolor/scalable/apps/quilmo.svg
     share/man/man1/quilmo.1.gz share/man/man1/quilmo-cli.1.gz
     share/doc/quilmo/copyright share/doc/quilmo/changelog.gz
     share/mime/packages/quilmo.xml
