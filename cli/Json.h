@@ -1,5 +1,7 @@
 // cli/: quilmo-cli, the viewer's core without a screen: replay of window
-// operations as JSON lines, and a scan report for a person. Builds on ui/.
+// operations as JSON lines, scans for a person or as JSON lines over many
+// files, pictures, thumbnails and OBJ exports, written by safe output rules.
+// Builds on ui/.
 //
 // Json.h: the few pieces of JSON text that replay writes.
 #pragma once
