@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/Commands.h"
+
 namespace quilmo::cli {
 
 namespace {
@@ -68,6 +70,19 @@ bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error,
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+int WritePngFile(const RasterCanvas& canvas, OutputFile& png, std::ostream& err, bool alpha) {
+    std::string failure;
+    if (!WritePng(canvas, png.Stream(), failure, alpha)) {
+        err << "quilmo-cli: cannot encode the picture as PNG: " << failure << '\n';
+        return EXIT_FAILED;
+    }
+    if (!png.Commit()) {
+        err << "quilmo-cli: " << png.Error() << '\n';
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
 }
 
 }  // namespace quilmo::cli

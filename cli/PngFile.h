@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "OutputFile.h"
 #include "view/RasterCanvas.h"
 
 namespace quilmo::cli {
@@ -15,5 +16,10 @@ namespace quilmo::cli {
 // With `alpha`, each pixel's top byte is its opacity (0 for see-through).
 bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error,
               bool alpha = false);
+
+// Writes the picture into `png` and puts it in place; a failure is said on
+// `err`. Gives the exit status.
+int WritePngFile(const RasterCanvas& canvas, OutputFile& png, std::ostream& err,
+                 bool alpha = false);
 
 }  // namespace quilmo::cli

@@ -211,16 +211,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         return EXIT_FAILED;
     }
 
-    std::string failure;
-    if (!WritePng(canvas, png.Stream(), failure)) {
-        err << "quilmo-cli: cannot encode the picture as PNG: " << failure << '\n';
-        return EXIT_FAILED;
-    }
-    if (!png.Commit()) {
-        err << "quilmo-cli: " << png.Error() << '\n';
-        return EXIT_FAILED;
-    }
-    return EXIT_OK;
+    return WritePngFile(canvas, png, err);
 }
 
 }  // namespace quilmo::cli

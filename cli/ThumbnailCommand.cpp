@@ -205,16 +205,7 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
             return EXIT_FAILED;
         }
     }
-    std::string failure;
-    if (!WritePng(raster, png.Stream(), failure, true)) {
-        err << "quilmo-cli: cannot encode the picture as PNG: " << failure << '\n';
-        return EXIT_FAILED;
-    }
-    if (!png.Commit()) {
-        err << "quilmo-cli: " << png.Error() << '\n';
-        return EXIT_FAILED;
-    }
-    return EXIT_OK;
+    return WritePngFile(raster, png, err, true);
 }
 
 }  // namespace quilmo::cli
