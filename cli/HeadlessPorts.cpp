@@ -9,7 +9,8 @@
 namespace quilmo::cli {
 
 std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                            const std::string& file, std::ostream& err) {
+                                            const std::string& file, std::ostream& err,
+                                            std::optional<std::int64_t> limit) {
     // An empty name stays empty: no file is chosen, rather than the folder. The
     // full path replaces a FILE that opens only where it opens the same file:
     // a folder on the way to the working folder that cannot be searched, say,
@@ -24,7 +25,7 @@ std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors
             chosen = full.string();  // a file that does not open is named in full
         }
     }
-    core.SetPolygonLimit(PolygonLimit());
+    core.SetPolygonLimit(limit.value_or(PolygonLimit()));
     core.ChooseFile(std::move(chosen));
     errors.last.reset();
     errors.limit.reset();

@@ -2,6 +2,7 @@
 // field changes are left to the core's own copy, errors are kept for the caller.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -48,9 +49,11 @@ namespace quilmo::cli {
 // path field gets the file's full path where that names the same file as
 // FILE, FILE itself otherwise, then the load runs. Gives the error's message
 // when the file could not be opened or the load ran out of memory; a load
-// that reached the polygon limit is warned of on `err`.
+// that reached the polygon limit is warned of on `err`. `limit`, when given,
+// is the most polygons the load enters instead of the commands' own limit.
 std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                            const std::string& file, std::ostream& err);
+                                            const std::string& file, std::ostream& err,
+                                            std::optional<std::int64_t> limit = std::nullopt);
 
 // A canvas for a load whose picture nobody looks at.
 class BlankCanvas : public Canvas {

@@ -1,8 +1,12 @@
 // quilmo-cli thumbnail: a small picture of a model file for file managers:
 // the outlines that a load draws, in the same projection and colors, scaled
-// and centred to fill the picture, on a see-through background.
+// and centred to fill the picture, on a see-through background. A file
+// manager runs it on every model file it shows, so its work is bounded: two
+// threads at most, and a budget of time after which the picture holds what
+// the load found by then.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -24,19 +28,24 @@ namespace {
 constexpr int kDefaultSize = 256;
 constexpr int kSmallest = 16;
 constexpr int kLargest = 1024;
+constexpr double kDefaultBudget = 2.0;  // seconds
+constexpr double kLongestBudget = 86400.0;
 
 const std::string kThumbnailUsage =
     std::string(
-        "Usage: quilmo-cli thumbnail [-s SIZE] [--] FILE OUT.png\n"
+        "Usage: quilmo-cli thumbnail [-s SIZE] [--budget SECONDS] [--] FILE OUT.png\n"
         "\n"
         "Loads FILE as the viewer's window does and writes a SIZE by SIZE picture\n"
         "(default 256, from 16 to 1024) of the outlines the load draws, in the\n"
         "window's projection and colors, scaled and centred to fill it with a\n"
         "small margin, on a see-through background. A file without polygons gives\n"
-        "the picture of a model: an outlined cube.\n"
+        "the picture of a model: an outlined cube. It runs on two threads at most,\n"
+        "and a load still running when the budget is spent ends there: the\n"
+        "picture shows the polygons found until then, with a warning on stderr.\n"
         "\n"
-        "  -s, --size SIZE   the picture's width and height in pixels\n"
-        "  --                ends the options: a FILE may then start with '-'\n"
+        "  -s, --size SIZE          the picture's width and height in pixels\n"
+        "  --budget SECONDS         the time the loads may take (default 2; 0: no limit)\n"
+        "  --                       ends the options: a FILE may then start with '-'\n"
         "\n") +
     OUTPUT_RULES +
     "\n"
@@ -138,6 +147,18 @@ std::optional<int> ParseSize(const std::string& text) {
     return value;
 }
 
+// Seconds, a plain decimal number from 0 to a day.
+std::optional<double> ParseBudget(const std::string& text) {
+    double value = 0;
+    const auto [end, failed] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (failed != std::errc() || end != text.data() + text.size() || !(value >= 0) ||
+        value > kLongestBudget) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 int Usage(std::ostream& err, const std::string& message) {
     err << "quilmo-cli thumbnail: " << message << "\n\n" << kThumbnailUsage;
     return EXIT_USAGE;
@@ -147,6 +168,8 @@ int Usage(std::ostream& err, const std::string& message) {
 
 int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     int size = kDefaultSize;
+    double budget = kDefaultBudget;
+    std::string budgetText = "2";  // as the user wrote it, for the warning
     std::vector<std::string> names;
     bool options = true;  // until "--"
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -162,6 +185,14 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
                 return Usage(err, "-s takes a SIZE from 16 to 1024");
             }
             size = *parsed;
+        } else if (options && argument == "--budget") {
+            const auto parsed =
+                i + 1 < arguments.size() ? ParseBudget(arguments[++i]) : std::nullopt;
+            if (!parsed) {
+                return Usage(err, "--budget takes SECONDS from 0 to 86400");
+            }
+            budget = *parsed;
+            budgetText = arguments[i];
         } else if (options && argument.size() > 1 && argument[0] == '-') {
             return Usage(err, "unexpected argument '" + argument + "'");
         } else {
@@ -180,30 +211,68 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
     }
 
     // A first load finds the box of the outlines, a second draws them into it.
+    // Each searches on one thread beside its own, and the second draws on its
+    // own thread, so that the clock sees all of its work. The first may take
+    // half the budget; the second draws no more polygons than the first found,
+    // so that they all lie in the box, and ends with the budget.
+    using Clock = WalkStop::Clock;
+    const Clock::time_point start = Clock::now();
+    const auto deadline = [&](double share) {
+        if (budget <= 0) {
+            return Clock::time_point::max();
+        }
+        return start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(budget * share));
+    };
+    FastWalkShape shape;
+    shape.SearchThreads = 1;
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;
     BoundsCanvas bounds;
+    std::int64_t found = 0;
+    bool cut = false;
+    std::string path;
     {
         ViewerCore core(bounds, status, beeper, errors);
         core.InitWindow();
+        core.SetWalk(&PolygonScanner::Walk, shape);
+        core.SetLoadDeadline(deadline(0.5));
         if (const auto error = LoadAsWindowDoes(core, errors, file, err)) {
             err << "quilmo-cli: " << *error << '\n';
             return EXIT_FAILED;
         }
+        found = core.Count();
+        cut = core.LoadEndedAtDeadline();
+        path = core.Text(Field::Label1);
     }
-    RasterCanvas raster(size, size, kSeeThrough);
+    if (cut && found == 0) {
+        // Nothing to show, and no telling whether there is: no picture.
+        err << "quilmo-cli: \"" << path << "\": the budget of " << budgetText
+            << " s ended the load before it found a polygon\n";
+        return EXIT_FAILED;
+    }
+    RasterCanvas raster(size, size, kSeeThrough, 0);
+    std::int64_t drawn = found;
     if (bounds.Empty()) {
         DrawCube(raster, size);
     } else {
         FittingCanvas fitting(raster, bounds, size);
         ViewerCore core(fitting, status, beeper, errors);
         core.InitWindow();
+        core.SetWalk(&PolygonScanner::Walk, shape);
+        core.SetLoadDeadline(deadline(1.0));
         std::ostringstream warnings;  // said once, by the first load
-        if (const auto error = LoadAsWindowDoes(core, errors, file, warnings)) {
+        if (const auto error = LoadAsWindowDoes(core, errors, file, warnings, found)) {
             err << "quilmo-cli: " << *error << '\n';
             return EXIT_FAILED;
         }
+        drawn = core.Count();
+        cut = cut || core.LoadEndedAtDeadline();
+    }
+    if (cut) {
+        err << "quilmo-cli: warning: \"" << path << "\": the budget of " << budgetText
+            << " s ended the load; the thumbnail shows the first " << drawn << " polygons\n";
     }
     return WritePngFile(raster, png, err, true);
 }

@@ -1,6 +1,7 @@
 #include "model/PolygonScanner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "RecordSearch.h"
 
@@ -100,14 +101,26 @@ void PolygonScanner::Accept(std::int64_t o, std::int64_t p, std::int16_t vertexC
 
 WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
                                 ScanState state, Canvas& canvas, PolygonListener& listener,
-                                FastWalkShape shape, std::int64_t limit) {
+                                FastWalkShape shape, WalkStop stop) {
     WalkResult result;
+    const std::int64_t limit = stop.Polygons;
+    // The clock is read once every few polygons and once a stretch: a
+    // polygon of long lines costs far more than reading it.
+    const bool timed = stop.Deadline != WalkStop::Clock::time_point::max();
+    constexpr int kPolygonsPerLook = 32;
+    int untilLook = kPolygonsPerLook;
+    const auto pastDeadline = [&] { return timed && WalkStop::Clock::now() >= stop.Deadline; };
     const std::int64_t length = reader.Length();
     const std::uint8_t* bytes = reader.Bytes().data();
     StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
     PointTables noPoints;  // for the color of the point list a stop at the limit is in
+    bool first = true;     // the first stretch is always walked
     for (const StretchFinds* finds = search.Next(); finds != nullptr; finds = search.Next()) {
+        if (!std::exchange(first, false) && pastDeadline()) {
+            result.DeadlinePassed = true;
+            break;
+        }
         auto record = finds->Records.begin();
         for (auto list = finds->Lists.begin(); list != finds->Lists.end(); ++list) {
             // The search touched these bytes on another core; ask for the next
@@ -127,13 +140,17 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
             // The counts now; the points when a polygon needs them.
             points.PointListRead(list->Offset, list->Stride, list->PointCount);
             for (const auto listEnd = record + list->Records; record != listEnd; ++record) {
-                if (state.Index.Current >= limit) {
+                if (timed && --untilLook == 0) {
+                    untilLook = kPolygonsPerLook;
+                    result.DeadlinePassed = pastDeadline();
+                }
+                if (state.Index.Current >= limit || result.DeadlinePassed) {
                     // Left as the step-by-step walk leaves it on stopping here.
                     ExamineUpTo(reader, *finds, list->Offset, record->Offset, state.Vertices);
                     const PointListInfo info =
                         ReadPointList(reader, list->Offset, 1.0f, noPoints, state.Color, 0);
                     result.LastColorAddress = info.ColorAddress;
-                    result.LimitReached = true;
+                    result.LimitReached = !result.DeadlinePassed;
                     points.FetchAll();
                     return result;
                 }

@@ -4,6 +4,7 @@
 // it in red at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -48,28 +49,44 @@ struct ScanState {
 // window that covers the run); past this the load stops, as if the file ended.
 inline constexpr std::int64_t POLYGON_LIMIT = std::int64_t{1} << 26;
 
+// When a walk stops before the file's end: after `Polygons` polygons, or
+// once the clock passes `Deadline`, so that a caller with a budget of time
+// (a thumbnailer that a file manager runs on every file it shows) gets what
+// the load found by then.
+struct WalkStop {
+    using Clock = std::chrono::steady_clock;
+    WalkStop(std::int64_t polygons = POLYGON_LIMIT,
+             Clock::time_point deadline = Clock::time_point::max())
+        : Polygons(polygons), Deadline(deadline) {}
+    std::int64_t Polygons;
+    Clock::time_point Deadline;
+};
+
 struct WalkResult {
     std::int64_t LastColorAddress = -1;  // -1 while no point list was read
     // The walk stopped before entering one more polygon than the limit.
     bool LimitReached = false;
+    // The walk stopped at the deadline, before the end of the file.
+    bool DeadlinePassed = false;
 };
 
 class PolygonScanner {
   public:
     // A walk of every byte offset of the open file in order; polygons are
-    // numbered on from state.Index.Current. A record that passes when `limit`
-    // polygons are entered ends the walk there, before it is entered; the
-    // state is left as it then stands.
+    // numbered on from state.Index.Current. A record that passes when
+    // `stop.Polygons` polygons are entered ends the walk there, before it is
+    // entered; the state is left as it then stands. Past `stop.Deadline` the
+    // walk ends too, at its next polygon or stretch of the file.
     using WalkFunction = WalkResult (*)(const ModelReader& reader, const ViewSettings& view,
                                         ScanState state, Canvas& canvas, PolygonListener& listener,
-                                        FastWalkShape shape, std::int64_t limit);
+                                        FastWalkShape shape, WalkStop stop);
 
     // The viewer's walk: tags and markers found by bulk byte searches, on
     // threads ahead of the walk, and only the points a polygon can name read.
     // Tests hold it against a walk that tests every offset one by one.
     static WalkResult Walk(const ModelReader& reader, const ViewSettings& view, ScanState state,
                            Canvas& canvas, PolygonListener& listener, FastWalkShape shape = {},
-                           std::int64_t limit = POLYGON_LIMIT);
+                           WalkStop stop = {});
 
     // What every walk does with a record that passed the check at `p` in the
     // window of the point list at `o`: enters it, draws it in red and reports it.

@@ -121,9 +121,10 @@ void ViewerCore::Scan() {
 
     WalkListener listener(*this);
     WalkResult walk;
+    loadEndedAtDeadline_ = false;
     try {
         walk = walk_(reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_,
-                     listener, walkShape_, polygonLimit_);
+                     listener, walkShape_, WalkStop(polygonLimit_, loadDeadline_));
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
         // that the viewer has memory to go on with: the file stays chosen,
@@ -142,6 +143,7 @@ void ViewerCore::Scan() {
     index_.Current = 0;
     BeepAtEnd();
     SetNavigationEnabled(true);
+    loadEndedAtDeadline_ = walk.DeadlinePassed;
     if (walk.LimitReached) {
         errors_.LimitReached(LimitNotice{fields_.Text(Field::Label1), index_.Count});
     }

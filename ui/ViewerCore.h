@@ -68,6 +68,12 @@ class ViewerCore {
     // The most polygons a load enters; tests set a small one.
     void SetPolygonLimit(std::int64_t limit) { polygonLimit_ = limit; }
 
+    // A time past which a load ends at its next polygon, as if the file ended
+    // there; none unless a caller with a budget of time sets one.
+    void SetLoadDeadline(WalkStop::Clock::time_point deadline) { loadDeadline_ = deadline; }
+    // Whether the last load ended at that deadline.
+    bool LoadEndedAtDeadline() const { return loadEndedAtDeadline_; }
+
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
@@ -105,6 +111,8 @@ class ViewerCore {
     PolygonScanner::WalkFunction walk_ = &PolygonScanner::Walk;
     FastWalkShape walkShape_;
     std::int64_t polygonLimit_ = POLYGON_LIMIT;
+    WalkStop::Clock::time_point loadDeadline_ = WalkStop::Clock::time_point::max();
+    bool loadEndedAtDeadline_ = false;
 
     ModelReader reader_;
     ViewSettings settings_;

@@ -7,9 +7,9 @@
 namespace quilmo::test {
 
 WalkResult WalkStepByStep(const ModelReader& reader, const ViewSettings& view, ScanState state,
-                          Canvas& canvas, PolygonListener& listener, FastWalkShape,
-                          std::int64_t limit) {
+                          Canvas& canvas, PolygonListener& listener, FastWalkShape, WalkStop stop) {
     WalkResult result;
+    const std::int64_t limit = stop.Polygons;
     const std::int64_t length = reader.Length();
     for (std::int64_t o = 0; o < length; ++o) {
         state.Color.TransparencyMarker = ' ';

@@ -11,10 +11,11 @@
 
 namespace quilmo::test {
 
-// A PolygonScanner::WalkFunction; the division of the search is not used.
+// A PolygonScanner::WalkFunction; the division of the search and the
+// deadline are not used.
 WalkResult WalkStepByStep(const ModelReader& reader, const ViewSettings& view, ScanState state,
                           Canvas& canvas, PolygonListener& listener, FastWalkShape shape,
-                          std::int64_t limit);
+                          WalkStop stop);
 
 enum class WalkMethod { Fast, StepByStep };
 
