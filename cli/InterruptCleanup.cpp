@@ -11,7 +11,10 @@ namespace quilmo::cli {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// Each ends the process by its default action; SIGPIPE too, which a write to
+// a closed pipe or a kill may send while a file is being written.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
+                            SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ};
 
 // Read by the handler, on whichever thread the signal arrives: the name is
 // complete before `registered` says so.
@@ -29,26 +32,33 @@ void OnInterrupt(int signal) {
         ::_exit(128 + SIGXFSZ);
     }
     // The handler was reset to the default action on entry; the signal, held
-    // until the handler returns, then ends the process as it would have, so
-    // that a shell running it in a loop stops too.
+    // until the handler returns, then ends the process as it would have (with
+    // SIGQUIT's core dump where the limits allow one), so that a shell running
+    // it in a loop stops too.
     ::raise(signal);
 }
 
 }  // namespace
 
+sigset_t CleanupSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kSignals) {
+        sigaddset(&signals, signal);
+    }
+    return signals;
+}
+
 void InstallInterruptCleanup() {
     for (const int signal : kSignals) {
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
-            continue;  // nohup's SIGHUP stays ignored
+            continue;  // nohup's SIGHUP stays ignored, and so does an ignored SIGPIPE
         }
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
         action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kSignals) {
-            sigaddset(&action.sa_mask, other);  // one cleanup at a time
-        }
+        action.sa_mask = CleanupSignals();  // one cleanup at a time
         ::sigaction(signal, &action, nullptr);
     }
 }

@@ -52,12 +52,11 @@ int OpenFolder(int at, const std::string& folder) {
     return ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// A socket is written by connecting to it; its name is reached through the
-// folder's descriptor, so that a long path still fits the address.
-int ConnectSocket(int dirFd, const std::string& name) {
+// A socket is written by connecting to it, through /proc's link to the very
+// socket checked, which also keeps a long path within the address's size.
+int ConnectSocket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
     if (path.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
         return -1;
@@ -91,16 +90,12 @@ std::string TemporaryName() {
     return name;
 }
 
-// The four signals that remove the temporary file, held while it is made and
-// registered, so that it never exists unregistered.
+// The signals that remove the temporary file, held while it is given a name
+// and registered, so that it never has one unregistered.
 class HeldInterrupts {
   public:
     HeldInterrupts() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
-            sigaddset(&held, signal);
-        }
+        const sigset_t held = CleanupSignals();
         ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
     }
     ~HeldInterrupts() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -111,6 +106,35 @@ class HeldInterrupts {
     sigset_t previous_;
 };
 
+// The same object, and still of the same type.
+bool SameObject(const struct ::stat& a, const struct ::stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+std::string ThroughProc(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An open descriptor closed when it goes.
+class HeldFd {
+  public:
+    explicit HeldFd(int fd = -1) : fd_(fd) {}
+    ~HeldFd() { Reset(); }
+    HeldFd(const HeldFd&) = delete;
+    HeldFd& operator=(const HeldFd&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path, const std::string& input, std::ostream& standardOutput)
@@ -118,6 +142,7 @@ OutputFile::OutputFile(std::string path, const std::string& input, std::ostream&
     if (path_ == "-") {
         kind_ = Kind::StandardOutput;
         stream_ = &standardOutput;
+        CheckStandardOutput(input);
         return;
     }
     Open(input);
@@ -137,14 +162,39 @@ OutputFile::~OutputFile() {
     }
 }
 
+std::string OutputFile::Target() const {
+    return kind_ == Kind::StandardOutput ? "standard output" : "\"" + path_ + "\"";
+}
+
 bool OutputFile::Fail(const std::string& reason) {
-    error_ = "cannot write \"" + path_ + "\": " + reason;
+    error_ = "cannot write " + Target() + ": " + reason;
     return false;
 }
 
 bool OutputFile::Refuse(const std::string& reason) {
-    error_ = "refusing to write \"" + path_ + "\": " + reason;
+    error_ = "refusing to write " + Target() + ": " + reason;
     return false;
+}
+
+// The caller opened standard output, so its name is gone; what it leads to is
+// known by its identity and by the name the system keeps for it.
+void OutputFile::CheckStandardOutput(const std::string& input) {
+    struct stat opened {};
+    if (::fstat(STDOUT_FILENO, &opened) != 0) {
+        return;  // closed: every write fails and is reported
+    }
+    if (IdentifyFile(input) == FileId{opened.st_dev, opened.st_ino}) {
+        Refuse("it is the model file \"" + input + "\"");
+        return;
+    }
+    std::string name(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(ThroughProc(STDOUT_FILENO).c_str(), name.data(), name.size());
+    if (length > 0) {
+        name.resize(static_cast<std::size_t>(length));
+        if (EndsWithMdl(name)) {
+            Refuse("it is \"" + name + "\", and model files (*.mdl) are never written");
+        }
+    }
 }
 
 void OutputFile::Open(const std::string& input) {
@@ -174,28 +224,16 @@ void OutputFile::Open(const std::string& input) {
         Fail(std::strerror(EISDIR));
         return;
     }
-    if (exists && !S_ISREG(followed.st_mode)) {
-        // A device, FIFO or socket: written as it stands, never replaced.
-        fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0 && errno == ENXIO && S_ISSOCK(followed.st_mode)) {
-            fd_ = ConnectSocket(dirFd_, name);
-        }
-        if (fd_ < 0) {
-            Fail(std::strerror(errno));
-            return;
-        }
-        kind_ = Kind::WrittenThrough;
-        file_ = std::make_unique<FdStream>(fd_, kFileBuffer);
-        stream_ = file_.get();
-        return;
-    }
-    if (exists && IdentifyFile(input) == FileId{followed.st_dev, followed.st_ino}) {
+    if (exists && S_ISREG(followed.st_mode) &&
+        IdentifyFile(input) == FileId{followed.st_dev, followed.st_ino}) {
         Refuse("it is the model file \"" + input + "\"");
         return;
     }
 
-    // The links stay links: the file replaced (or made) is the one at the end
-    // of the chain, in its own folder.
+    // The links stay links: the file replaced (or made, or written as it
+    // stands) is the one at the end of the chain, in its own folder.
+    HeldFd lastLinkDir;  // the folder of the last link passed, and its name
+    std::string lastLinkName;
     struct stat own {};
     for (int links = 0;; ++links) {
         if (::fstatat(dirFd_, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -214,6 +252,10 @@ void OutputFile::Open(const std::string& input) {
         }
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlinkat(dirFd_, name.c_str(), target.data(), target.size());
+        if (length < 0 && errno == EINVAL) {
+            Refuse("it was replaced by another file while it was opened");  // no link now
+            return;
+        }
         if (length < 0) {
             Fail(std::strerror(errno));
             return;
@@ -233,13 +275,26 @@ void OutputFile::Open(const std::string& input) {
             Fail(std::strerror(errno));
             return;
         }
-        ::close(dirFd_);
+        lastLinkDir.Reset(dirFd_);
+        lastLinkName = name;
         dirFd_ = next;
         name = targetName;
     }
     const bool found = ::fstatat(dirFd_, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
-    if (found != exists ||
-        (found && (own.st_dev != followed.st_dev || own.st_ino != followed.st_ino))) {
+    if (exists && !S_ISREG(followed.st_mode)) {
+        // A device, FIFO or socket: written as it stands, never replaced. A
+        // link whose text names no file (as the links in /proc do) leads the
+        // system itself to what it stands for.
+        if (found) {
+            OpenSpecial(followed, dirFd_, name, O_NOFOLLOW);
+        } else if (lastLinkDir.Get() >= 0) {
+            OpenSpecial(followed, lastLinkDir.Get(), lastLinkName, 0);
+        } else {
+            Fail(std::strerror(ENOENT));
+        }
+        return;
+    }
+    if (found != exists || (found && !SameObject(own, followed))) {
         // A link whose text names no file (as the links in /proc may), or a
         // file that changed while it was looked at.
         Fail("it leads to no file that can be replaced by its name");
@@ -249,8 +304,50 @@ void OutputFile::Open(const std::string& input) {
     OpenTemporary(found ? &own : nullptr);
 }
 
+// The object is first taken without being opened for writing, and without
+// following the name should it now be a link (O_PATH, O_NOFOLLOW): a FIFO
+// with no reader yet does not block that, and a device is not opened. Only
+// once its identity is that of the file checked is it opened for writing,
+// through the descriptor, which leads to that object and no other, whatever
+// the name now stands for. A FIFO then waits for its reader as it always did.
+void OutputFile::OpenSpecial(const struct ::stat& checked, int at, const std::string& name,
+                             int noFollow) {
+    const HeldFd object(::openat(at, name.c_str(), O_PATH | O_CLOEXEC | noFollow));
+    struct stat taken {};
+    if (object.Get() < 0 || ::fstat(object.Get(), &taken) != 0) {
+        Fail(std::strerror(errno));
+        return;
+    }
+    if (!SameObject(taken, checked)) {
+        Refuse("it was replaced by another file while it was opened");
+        return;
+    }
+    const std::string self = ThroughProc(object.Get());
+    fd_ = ::open(self.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENXIO && S_ISSOCK(taken.st_mode)) {
+        fd_ = ConnectSocket(self);
+    }
+    if (fd_ < 0) {
+        Fail(std::strerror(errno));
+        return;
+    }
+    kind_ = Kind::WrittenThrough;
+    file_ = std::make_unique<FdStream>(fd_, kFileBuffer);
+    stream_ = file_.get();
+}
+
+// The file is made without a name where the file system allows, so that
+// nothing of it outlives the process, however the process ends; it is named
+// only once complete, just before the rename. Elsewhere it has its temporary
+// name from the start, removed on failure and by the signals that end the
+// process.
 void OutputFile::OpenTemporary(const struct ::stat* replaced) {
-    {
+    fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        Fail(std::strerror(errno));
+        return;
+    }
+    if (fd_ < 0) {
         const HeldInterrupts held;
         for (int attempt = 0; fd_ < 0; ++attempt) {
             temporary_ = TemporaryName();
@@ -276,6 +373,29 @@ void OutputFile::OpenTemporary(const struct ::stat* replaced) {
     stream_ = file_.get();
 }
 
+// Gives the unnamed file its temporary name, through /proc, or through the
+// descriptor itself where /proc is missing.
+bool OutputFile::NameTemporary() {
+    const HeldInterrupts held;
+    const std::string self = ThroughProc(fd_);
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = TemporaryName();
+        int linked =
+            ::linkat(AT_FDCWD, self.c_str(), dirFd_, temporary_.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) {
+            linked = ::linkat(fd_, "", dirFd_, temporary_.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) {
+            RegisterTemporary(dirFd_, temporary_.c_str());
+            return true;
+        }
+        if (errno != EEXIST || attempt == 100) {
+            temporary_.clear();
+            return false;
+        }
+    }
+}
+
 bool OutputFile::Commit() {
     if (!error_.empty()) {
         return false;
@@ -293,6 +413,9 @@ bool OutputFile::Commit() {
     }
     if (kind_ == Kind::Replaced) {
         if (::fsync(fd_) != 0 && errno != EINVAL) {
+            return Fail(std::strerror(errno));
+        }
+        if (temporary_.empty() && !NameTemporary()) {
             return Fail(std::strerror(errno));
         }
         // Renamed only while the name still holds the file written.

@@ -1,11 +1,14 @@
-// OutputFile.h: where render and export write OUT, so that no file a user
-// has is ever lost. "-" is standard output. A device, FIFO or socket is
-// written as it stands. A regular file, or the one that a chain of links
-// leads to, is written under a short temporary name in its own folder,
-// through the descriptor that made it, flushed to disk and renamed over it
-// only when complete; a replaced file keeps its permission bits and, where
-// the caller may set them, its owner and group. A model file is never
-// written: OUT may not be the file the command reads, nor end in ".mdl".
+// OutputFile.h: where render, export and thumbnail write OUT, so that no file
+// a user has is ever lost. "-" is standard output. A device, FIFO or socket is
+// written as it stands: the very object that was checked, whatever its name
+// is made to stand for meanwhile. A regular file, or the one that a chain of
+// links leads to, is written into a new file in its own folder, through the
+// descriptor that made it, flushed to disk and renamed over it only when
+// complete; the new file has no name until then where the file system allows,
+// and a short temporary one otherwise. A replaced file keeps its permission
+// bits and, where the caller may set them, its owner and group. A model file
+// is never written: neither OUT nor standard output may be the file the
+// command reads, nor a name ending in ".mdl".
 #pragma once
 
 #include <sys/stat.h>
@@ -23,7 +26,8 @@ inline constexpr const char* OUTPUT_RULES =
     "An OUT that exists is replaced only once the new one is complete, keeping\n"
     "its permissions; a link stays a link and the file it leads to is replaced;\n"
     "a device, FIFO or socket is written as it stands. OUT may not be FILE, nor\n"
-    "any name ending in .mdl: model files are never written.\n";
+    "any name ending in .mdl, nor '-' while standard output is open on either:\n"
+    "model files are never written.\n";
 
 class OutputFile {
   public:
@@ -46,10 +50,16 @@ class OutputFile {
   private:
     enum class Kind { StandardOutput, WrittenThrough, Replaced };
 
+    void CheckStandardOutput(const std::string& input);
     void Open(const std::string& input);
+    std::string Target() const;  // OUT as messages name it
     bool Fail(const std::string& reason);
     bool Refuse(const std::string& reason);
+    // Opens the device, FIFO or socket `name` in the folder `at` (not through
+    // a link there with O_NOFOLLOW) for writing, provided it is `checked`.
+    void OpenSpecial(const struct ::stat& checked, int at, const std::string& name, int noFollow);
     void OpenTemporary(const struct ::stat* replaced);
+    bool NameTemporary();
 
     std::string path_;
     Kind kind_ = Kind::Replaced;
@@ -58,7 +68,7 @@ class OutputFile {
     int fd_ = -1;
     int dirFd_ = -1;         // the folder of the file replaced
     std::string name_;       // its name there
-    std::string temporary_;  // the temporary file's name there; empty once gone
+    std::string temporary_;  // the temporary file's name there; empty while it has none
     std::string error_;
 };
 

@@ -1,7 +1,8 @@
 // Where export and render put their output. A name that leads to the model
 // file being read, or to any name ending in .mdl, is refused before anything
 // is written. Standard output, devices, FIFOs and /dev/null behind a link are
-// written through, never replaced; a link to a file stays a link and its file
+// written through, never replaced, and a FIFO swapped for a link to the model
+// while it is opened is not written; a link to a file stays a link and its file
 // gets the output. A file is written under a .quilmo- name in the folder it
 // lives in and renamed over the old one, which keeps its mode and owner.
 // Options end at "--", and a relative name opens in a working folder deeper
@@ -15,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -374,6 +377,52 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WrittenThrough,
                          ::testing::Combine(::testing::ValuesIn(kCommands),
                                             ::testing::ValuesIn(kKeptOutputs)),
                          TestName<KeptOutput>);
+
+// Another user of a shared folder keeps exchanging the FIFO that the runs
+// write into with a link to the model, so that some runs find the link where
+// the FIFO was checked. Each run writes the FIFO or refuses; the model keeps
+// its bytes throughout.
+TEST(SwappedFifo, NeverLetsTheModelBeWritten) {
+    constexpr int kRuns = 200;
+    TempDir dir;
+    const fs::path& root = dir.Path();
+    const std::string model = dir.Write("model.mdl", Triangle());
+    ASSERT_EQ(::mkfifo((root / "pipe.out").c_str(), 0666), 0) << std::strerror(errno);
+    fs::create_symlink(model, root / "spare");
+    FifoReader reader(root / "pipe.out");
+    const Entry untouched = EntryOf(model);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            ::renameat2(AT_FDCWD, (root / "pipe.out").c_str(), AT_FDCWD, (root / "spare").c_str(),
+                        RENAME_EXCHANGE);
+        }
+    });
+    int written = 0;
+    int refused = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const ChildEnd end = RunChild({{"export", "model.mdl", "-o", "pipe.out"}, root});
+        if (end.ExitedWith(0)) {
+            ++written;
+        } else {
+            ++refused;
+            EXPECT_TRUE(end.ExitedWith(1)) << end.Describe() << "\n" << end.err;
+            EXPECT_THAT(end.err, HasSubstr("refusing to write \"pipe.out\": "));
+        }
+        if (!(EntryOf(model) == untouched)) {
+            ADD_FAILURE() << "run " << run + 1 << " wrote the model: it is now " << EntryOf(model);
+            break;
+        }
+    }
+    stop.store(true);
+    swapper.join();
+    // Both names took turns under the runs, or the race was never run.
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+    const FolderState after = StateOf(root);
+    EXPECT_EQ(after.size(), 3u) << "a name was made beside the FIFO";
+}
 
 struct Unwritable {
     const char* name;

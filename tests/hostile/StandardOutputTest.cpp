@@ -2,7 +2,9 @@
 // closed descriptor are write errors: exit status 1 and "cannot write
 // standard output" with the reason. A pipe whose reader has gone is the end
 // of the reader's interest: the command ends quietly, as by SIGPIPE, even
-// when SIGPIPE was ignored by whoever started it.
+// when SIGPIPE was ignored by whoever started it. And a standard output that
+// the caller opened on the model file, or on any file named *.mdl, is refused
+// before anything is written.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -98,6 +100,110 @@ INSTANTIATE_TEST_SUITE_P(Commands, UnwritableStandardOutput,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == BadOutput::DevFull ? "_DevFull"
                                                                                    : "_Closed");
+                         });
+
+// The commands whose "-" is standard output, with OUT given as `out`.
+struct Writer {
+    const char* name;
+    std::vector<std::string> (*arguments)(const std::string& file, const std::string& out);
+};
+
+const Writer kWriters[] = {
+    {"Render",
+     [](const std::string& f, const std::string& o) {
+         return std::vector<std::string>{"render", f, "-o", o};
+     }},
+    {"Export",
+     [](const std::string& f, const std::string& o) {
+         return std::vector<std::string>{"export", f, "-o", o};
+     }},
+    {"Thumbnail",
+     [](const std::string& f, const std::string& o) {
+         return std::vector<std::string>{"thumbnail", f, o};
+     }},
+};
+
+// Standard output as a shell opens it for `1<>NAME` or `>>NAME`, in a folder
+// that holds model.mdl (the FILE read), a hard link to it, another model
+// other.MDL, a file plain.bin and links to some of them.
+struct OpenedOutput {
+    const char* name;
+    const char* opened;  // the name the shell opens
+    int flags;
+    const char* out;      // OUT as given
+    const char* refusal;  // what the message says is refused; null when it is written
+};
+
+constexpr int kReadWrite = O_RDWR;
+constexpr int kAppend = O_WRONLY | O_APPEND;
+
+const OpenedOutput kOpenedOutputs[] = {
+    {"ReadWriteOnTheModel", "model.mdl", kReadWrite, "-", "standard output"},
+    {"AppendToTheModel", "model.mdl", kAppend, "-", "standard output"},
+    {"AppendToAHardLinkOfTheModel", "alias.bin", kAppend, "-", "standard output"},
+    {"AppendToAnotherModel", "other.MDL", kAppend, "-", "standard output"},
+    {"AppendThroughALinkToAModel", "to-other.bin", kAppend, "-", "standard output"},
+    {"DevStdoutOnTheModel", "model.mdl", kReadWrite, "/dev/stdout", "\"/dev/stdout\""},
+    // What the descriptor leads to is a plain file; the link's name is the shell's.
+    {"LinkNamedMdlToAPlainFile", "x.mdl", kAppend, "-", nullptr},
+};
+
+class ModelAsStandardOutput : public ::testing::TestWithParam<std::tuple<Writer, OpenedOutput>> {};
+
+TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
+    const auto& [writer, row] = GetParam();
+    TempDir dir;
+    const fs::path& root = dir.Path();
+    const std::string model = dir.Write("model.mdl", Triangle());
+    fs::create_hard_link(model, root / "alias.bin");
+    Triangle().Polygon({3, 2, 1}).WriteTo(root / "other.MDL");
+    WriteText(root / "plain.bin", "");
+    fs::create_symlink("other.MDL", root / "to-other.bin");
+    fs::create_symlink("plain.bin", root / "x.mdl");
+    const std::string reference = [&] {
+        TempDir scratch;
+        const fs::path file = scratch.Path() / "reference.out";
+        const ChildEnd end = RunChild({writer.arguments("model.mdl", file.string()), root});
+        EXPECT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
+        return ReadWhole(file);
+    }();
+    ASSERT_FALSE(reference.empty());
+    const FolderState before = StateOf(root);
+    FolderWatch watch;
+    watch.Watch(root);
+
+    const int fd = ::open((root / row.opened).c_str(), row.flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ChildOptions options{writer.arguments("model.mdl", row.out), root};
+    options.out = ChildOut::Given;
+    options.outFd = fd;
+    const ChildEnd end = RunChild(options);
+    ::close(fd);
+
+    for (const FolderWatch::Event& event : watch.Take()) {
+        ADD_FAILURE() << "\"" << event.name << "\" was made, moved or removed beside the model";
+    }
+    if (row.refusal == nullptr) {
+        EXPECT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
+        EXPECT_EQ(end.err, "");
+        ExpectOnlyWritten(before, StateOf(root), {"plain.bin"});
+        EXPECT_TRUE(ReadWhole(root / "plain.bin") == reference)
+            << "plain.bin has " << fs::file_size(root / "plain.bin") << " bytes, a new file gets "
+            << reference.size();
+        return;
+    }
+    EXPECT_TRUE(end.ExitedWith(1)) << end.Describe();
+    EXPECT_THAT(end.err,
+                HasSubstr(std::string("quilmo-cli: refusing to write ") + row.refusal + ": "));
+    ExpectOnlyWritten(before, StateOf(root));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ModelAsStandardOutput,
+                         ::testing::Combine(::testing::ValuesIn(kWriters),
+                                            ::testing::ValuesIn(kOpenedOutputs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 // A model whose listing, replay lines and OBJ text each fill a pipe many times.
