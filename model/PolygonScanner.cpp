@@ -104,21 +104,38 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
                                 FastWalkShape shape, WalkStop stop) {
     WalkResult result;
     const std::int64_t limit = stop.Polygons;
-    // The clock is read once every few polygons and once a stretch: a
-    // polygon of long lines costs far more than reading it.
-    const bool timed = stop.Deadline != WalkStop::Clock::time_point::max();
+    const std::int64_t length = reader.Length();
+    // The clock is read once every few polygons and once a stretch, and only
+    // for a deadline or a progress port: a polygon of long lines costs far
+    // more than reading it. False when the walk is to end here.
+    using Clock = WalkStop::Clock;
+    const bool timed = stop.Deadline != Clock::time_point::max() || stop.Progress != nullptr;
     constexpr int kPolygonsPerLook = 32;
     int untilLook = kPolygonsPerLook;
-    const auto pastDeadline = [&] { return timed && WalkStop::Clock::now() >= stop.Deadline; };
-    const std::int64_t length = reader.Length();
+    Clock::time_point nextReport =
+        timed ? Clock::now() + stop.ProgressInterval : Clock::time_point();
+    const auto goOn = [&](std::int64_t walked) {
+        const Clock::time_point now = Clock::now();
+        if (now >= stop.Deadline) {
+            result.DeadlinePassed = true;
+            return false;
+        }
+        if (stop.Progress != nullptr && now >= nextReport) {
+            if (!stop.Progress->Walked(walked, length)) {
+                result.Cancelled = true;
+                return false;
+            }
+            nextReport = Clock::now() + stop.ProgressInterval;
+        }
+        return true;
+    };
     const std::uint8_t* bytes = reader.Bytes().data();
     StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
     PointTables noPoints;  // for the color of the point list a stop at the limit is in
     bool first = true;     // the first stretch is always walked
     for (const StretchFinds* finds = search.Next(); finds != nullptr; finds = search.Next()) {
-        if (!std::exchange(first, false) && pastDeadline()) {
-            result.DeadlinePassed = true;
+        if (!std::exchange(first, false) && timed && !goOn(search.WalkedTo())) {
             break;
         }
         auto record = finds->Records.begin();
@@ -140,17 +157,18 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
             // The counts now; the points when a polygon needs them.
             points.PointListRead(list->Offset, list->Stride, list->PointCount);
             for (const auto listEnd = record + list->Records; record != listEnd; ++record) {
+                bool ended = false;
                 if (timed && --untilLook == 0) {
                     untilLook = kPolygonsPerLook;
-                    result.DeadlinePassed = pastDeadline();
+                    ended = !goOn(record->Offset);
                 }
-                if (state.Index.Current >= limit || result.DeadlinePassed) {
+                if (state.Index.Current >= limit || ended) {
                     // Left as the step-by-step walk leaves it on stopping here.
                     ExamineUpTo(reader, *finds, list->Offset, record->Offset, state.Vertices);
                     const PointListInfo info =
                         ReadPointList(reader, list->Offset, 1.0f, noPoints, state.Color, 0);
                     result.LastColorAddress = info.ColorAddress;
-                    result.LimitReached = !result.DeadlinePassed;
+                    result.LimitReached = !ended;
                     points.FetchAll();
                     return result;
                 }

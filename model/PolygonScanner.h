@@ -49,6 +49,17 @@ struct ScanState {
 // window that covers the run); past this the load stops, as if the file ended.
 inline constexpr std::int64_t POLYGON_LIMIT = std::int64_t{1} << 26;
 
+// Told, as a walk goes, how far it has come through the file, so that a
+// window stays painted and a progress line moves also where the file holds no
+// polygons (zeros, noise, holes).
+class WalkProgress {
+  public:
+    virtual ~WalkProgress() = default;
+    // Every byte before `walked` of the file's `length` is searched and
+    // walked. False ends the walk there (the window is being closed).
+    virtual bool Walked(std::int64_t walked, std::int64_t length) = 0;
+};
+
 // When a walk stops before the file's end: after `Polygons` polygons, or
 // once the clock passes `Deadline`, so that a caller with a budget of time
 // (a thumbnailer that a file manager runs on every file it shows) gets what
@@ -60,6 +71,9 @@ struct WalkStop {
         : Polygons(polygons), Deadline(deadline) {}
     std::int64_t Polygons;
     Clock::time_point Deadline;
+    // Told at least once an interval of the walk's work; null for none.
+    WalkProgress* Progress = nullptr;
+    Clock::duration ProgressInterval = std::chrono::milliseconds(100);
 };
 
 struct WalkResult {
@@ -68,6 +82,8 @@ struct WalkResult {
     bool LimitReached = false;
     // The walk stopped at the deadline, before the end of the file.
     bool DeadlinePassed = false;
+    // The progress port ended the walk.
+    bool Cancelled = false;
 };
 
 class PolygonScanner {
@@ -75,8 +91,9 @@ class PolygonScanner {
     // A walk of every byte offset of the open file in order; polygons are
     // numbered on from state.Index.Current. A record that passes when
     // `stop.Polygons` polygons are entered ends the walk there, before it is
-    // entered; the state is left as it then stands. Past `stop.Deadline` the
-    // walk ends too, at its next polygon or stretch of the file.
+    // entered; the state is left as it then stands. Past `stop.Deadline`, or
+    // when `stop.Progress` says so, the walk ends too, at its next polygon or
+    // stretch of the file.
     using WalkFunction = WalkResult (*)(const ModelReader& reader, const ViewSettings& view,
                                         ScanState state, Canvas& canvas, PolygonListener& listener,
                                         FastWalkShape shape, WalkStop stop);

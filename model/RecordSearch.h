@@ -96,6 +96,11 @@ class StretchSearch {
     // The next stretch, or null after the last. Valid until the next call.
     // What a searching thread threw (out of memory) is thrown here.
     const StretchFinds* Next();
+    // Where the stretch that Next gave last begins: the walk is through every
+    // byte before it.
+    std::int64_t WalkedTo() const {
+        return std::max<std::int64_t>(lastStretch_, 0) * stretchBytes_;
+    }
 
   private:
     struct Slot {

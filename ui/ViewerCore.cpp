@@ -122,9 +122,12 @@ void ViewerCore::Scan() {
     WalkListener listener(*this);
     WalkResult walk;
     loadEndedAtDeadline_ = false;
+    WalkStop stop(polygonLimit_, loadDeadline_);
+    stop.Progress = loadProgress_;
+    stop.ProgressInterval = loadProgressInterval_;
     try {
         walk = walk_(reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_,
-                     listener, walkShape_, WalkStop(polygonLimit_, loadDeadline_));
+                     listener, walkShape_, stop);
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
         // that the viewer has memory to go on with: the file stays chosen,
@@ -138,6 +141,9 @@ void ViewerCore::Scan() {
     }
 
     reader_.Close();
+    if (walk.Cancelled) {
+        return;  // the window is going: nothing more to show
+    }
     ShowColorFields(walk.LastColorAddress);
     index_.Count = index_.Current;
     index_.Current = 0;

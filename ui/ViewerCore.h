@@ -74,6 +74,15 @@ class ViewerCore {
     // Whether the last load ended at that deadline.
     bool LoadEndedAtDeadline() const { return loadEndedAtDeadline_; }
 
+    // Told how far each load has come, at least every `interval` of its work;
+    // when it answers false the load stops where it is and nothing else of
+    // the operation runs (the window is being closed). Null for none.
+    void SetLoadProgress(WalkProgress* progress,
+                         WalkStop::Clock::duration interval = std::chrono::milliseconds(100)) {
+        loadProgress_ = progress;
+        loadProgressInterval_ = interval;
+    }
+
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
@@ -113,6 +122,8 @@ class ViewerCore {
     std::int64_t polygonLimit_ = POLYGON_LIMIT;
     WalkStop::Clock::time_point loadDeadline_ = WalkStop::Clock::time_point::max();
     bool loadEndedAtDeadline_ = false;
+    WalkProgress* loadProgress_ = nullptr;
+    WalkStop::Clock::duration loadProgressInterval_{};
 
     ModelReader reader_;
     ViewSettings settings_;

@@ -448,13 +448,25 @@ TEST_F(Window, FileThatCannotBeOpenedShowsAMessageAndChangesNothing) {
 }
 
 // A load past the polygon limit ends as every load does, then says so in a
-// message box; the polygons it entered recall as usual.
+// message box, which opens over the final fields with the busy cursor gone;
+// the polygons it entered recall as usual.
 TEST_F(Window, LoadPastThePolygonLimitShowsAMessageAfterItEnds) {
     polygonLimit = 1;
     onBeep = [this] { EXPECT_TRUE(log.errors.empty()) << "the message comes after the beeps"; };
+    QStringList shownAtMessage;
+    bool busyAtMessage = true;
+    onError = [&] {
+        for (const char* name : {"Label2", "Label11", "Label13"}) {
+            shownAtMessage << Get<QLabel>(name)->text();
+        }
+        busyAtMessage = QGuiApplication::overrideCursor() != nullptr;
+    };
     Open();
     DoubleClickFile("a.mdl");
     onBeep = nullptr;
+    onError = nullptr;
+    EXPECT_EQ(shownAtMessage, (QStringList{" 1", "Black", " 44"}));
+    EXPECT_FALSE(busyAtMessage);
     ASSERT_EQ(log.errors.size(), 1);
     EXPECT_EQ(log.errors[0],
               "\"" + PathOf("a.mdl") +
@@ -543,7 +555,8 @@ TEST_F(Window, PictureKeepsItsOutlinesWhenRepainted) {
 // During a load the canvas and the count are painted as it goes, and what the
 // window system asks meanwhile is done before the load ends: a control that
 // asks to be repainted is painted, with the cursor showing busy, and a close
-// asked for ends the viewer once the load has ended, not before.
+// asked for during a load too short to look at it ends the viewer once the
+// load has ended.
 TEST_F(Window, LoadRepaintsTheWindowAsItGoesAndClosesAfterIt) {
     struct Watch : QObject {
         QObject* picture = nullptr;
@@ -611,6 +624,45 @@ TEST_F(Window, LoadRepaintsTheWindowAsItGoesAndClosesAfterIt) {
     EXPECT_TRUE(watch.busyWhenAsked);
     EXPECT_EQ(quitsAtEnd, 0);
     EXPECT_EQ(log.quits, 1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A close asked for during a long load ends the load where it is, and the
+// viewer then: no beep, no color shown, the navigation buttons still off.
+TEST_F(Window, CloseDuringALongLoadEndsItThere) {
+    ModelBuilder model;
+    for (int k = 0; k < 2000; ++k) {
+        model.Points6({{1000, 0, 0}, {0, 1000, 0}, {0, 0, 1000}}, -4096).Polygon({1, 2, 3});
+    }
+    model.WriteTo(dir.Path() / "long.mdl");
+    struct CloseAtFirstPaint : QObject {
+        QWidget* window = nullptr;
+        bool posted = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !posted) {
+                posted = true;
+                QCoreApplication::postEvent(window, new QCloseEvent);
+            }
+            return false;
+        }
+    } closer;
+    liveRepaintInterval = std::chrono::milliseconds(0);
+    liveClockPolygons = 1;
+    Open();
+    ClickFile("long.mdl");
+    QCoreApplication::processEvents();
+    closer.window = window.get();
+    Get("Picture1")->installEventFilter(&closer);
+
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(closer.posted);
+    EXPECT_EQ(log.quits, 1);
+    EXPECT_EQ(log.beeps, 0);
+    const int shown = Text("Label2").trimmed().toInt();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 2000);
+    EXPECT_EQ(Text("Label11"), "");
+    EXPECT_FALSE(Get("Command2")->isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

@@ -46,7 +46,8 @@ class WindowHarness : public ::testing::Test {
     std::int64_t polygonLimit = POLYGON_LIMIT;
 
     DesktopLog log;
-    std::function<void()> onBeep;  // runs at every beep, when set
+    std::function<void()> onBeep;   // runs at every beep, when set
+    std::function<void()> onError;  // runs as each message is shown, when set
     std::unique_ptr<ViewerWindow> window;
 
     // Creates, shows and activates the window.
@@ -60,6 +61,9 @@ class WindowHarness : public ::testing::Test {
         };
         services.ShowError = [this](QWidget*, const QString& message) {
             log.errors.push_back(message);
+            if (onError) {
+                onError();
+            }
         };
         services.Quit = [this] { ++log.quits; };
         services.Volumes = [this] { return volumes; };

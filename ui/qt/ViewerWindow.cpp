@@ -172,6 +172,14 @@ ViewerWindow::ViewerWindow(WindowServices services, QWidget* parent)
     errors_ = std::make_unique<MessageBoxPort>(this, services_.ShowError);
     core_ = std::make_unique<ViewerCore>(*picture1_, *status_, *beeper_, *errors_);
     core_->SetPolygonLimit(services_.PolygonLimit);
+    // The window stays painted also through stretches of a file without
+    // polygons, and a close asked for meanwhile ends the load there.
+    progress_ = std::make_unique<LoadProgressPort>([this] {
+        liveClock_.invalidate();
+        ShowLoadProgress();
+        return !closeAsked_;
+    });
+    core_->SetLoadProgress(progress_.get(), services_.LiveRepaintInterval);
 
     Connect();
     Run([this] { core_->InitWindow(); });
@@ -339,7 +347,8 @@ void ViewerWindow::FollowDrive() {
 }
 
 // While an operation runs, the cursor shows busy over the window; a close that
-// the window manager asks for meanwhile ends the viewer once it has ended.
+// the window manager asks for meanwhile ends a load where it is, and then the
+// viewer.
 void ViewerWindow::Run(const std::function<void()>& operation) {
     busy_ = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -350,7 +359,13 @@ void ViewerWindow::Run(const std::function<void()>& operation) {
     if (closeAsked_) {
         closeAsked_ = false;
         services_.Quit();
+        return;
     }
+    // A message of the operation opens over its final fields and picture.
+    if (isVisible()) {
+        picture1_->repaint();
+    }
+    errors_->ShowPending();
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {

@@ -85,6 +85,7 @@ class ViewerWindow : public QWidget {
     std::unique_ptr<StatusPort> status_;
     std::unique_ptr<BeepPort> beeper_;
     std::unique_ptr<MessageBoxPort> errors_;
+    std::unique_ptr<LoadProgressPort> progress_;
     std::unique_ptr<ViewerCore> core_;
 };
 

@@ -27,16 +27,24 @@ WindowServices WindowServices::Desktop() {
     return services;
 }
 
+void MessageBoxPort::ShowPending() {
+    std::vector<QString> messages;
+    messages.swap(pending_);
+    for (const QString& message : messages) {
+        show_(parent_, message);
+    }
+}
+
 void MessageBoxPort::CannotOpen(const OpenError& error) {
-    show_(parent_, QFile::decodeName(QByteArray::fromStdString(error.Message())));
+    pending_.push_back(QFile::decodeName(QByteArray::fromStdString(error.Message())));
 }
 
 void MessageBoxPort::OutOfMemory(const MemoryError& error) {
-    show_(parent_, QFile::decodeName(QByteArray::fromStdString(error.Message())));
+    pending_.push_back(QFile::decodeName(QByteArray::fromStdString(error.Message())));
 }
 
 void MessageBoxPort::LimitReached(const LimitNotice& notice) {
-    show_(parent_, QFile::decodeName(QByteArray::fromStdString(notice.Message())));
+    pending_.push_back(QFile::decodeName(QByteArray::fromStdString(notice.Message())));
 }
 
 }  // namespace quilmo

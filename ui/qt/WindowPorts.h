@@ -32,7 +32,8 @@ struct WindowServices {
     std::function<std::string()> CurrentDirectory;
     // How often a long load shows its picture and counters at most, and
     // after how many polygons it looks at the clock again (a look costs about
-    // as much as showing a polygon's fields).
+    // as much as showing a polygon's fields). Also how often the load tells
+    // how far it has come, polygons or none, at least.
     std::chrono::milliseconds LiveRepaintInterval{50};
     unsigned LiveClockPolygons = 64;
     // The most polygons a load enters; tests set a small one.
@@ -52,10 +53,24 @@ class BeepPort : public Beeper {
     std::function<void()> beep_;
 };
 
+// How far a load has come, told to the window, which answers whether the
+// load goes on.
+class LoadProgressPort : public WalkProgress {
+  public:
+    explicit LoadProgressPort(std::function<bool()> walked) : walked_(std::move(walked)) {}
+    bool Walked(std::int64_t, std::int64_t) override { return walked_(); }
+
+  private:
+    std::function<bool()> walked_;
+};
+
+// The messages of an operation, kept until it has ended and the window shows
+// its final fields and picture; then ShowPending opens them in turn.
 class MessageBoxPort : public ErrorReport {
   public:
     MessageBoxPort(QWidget* parent, std::function<void(QWidget*, const QString&)> show)
         : parent_(parent), show_(std::move(show)) {}
+    void ShowPending();
     // "cannot open "PATH": REASON"
     void CannotOpen(const OpenError& error) override;
     // "out of memory while loading "PATH""
@@ -66,6 +81,7 @@ class MessageBoxPort : public ErrorReport {
   private:
     QWidget* parent_;
     std::function<void(QWidget*, const QString&)> show_;
+    std::vector<QString> pending_;
 };
 
 }  // namespace quilmo
