@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -176,9 +177,10 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
         mapping_ = mapping;
         mappedSize_ = static_cast<std::size_t>(length);
         data_ = static_cast<const std::uint8_t*>(mapping);
+        fd_ = fd;
+    } else {
+        ::close(fd);
     }
-    // The mapping stays valid after the descriptor is closed.
-    ::close(fd);
     length_ = length;
     open_ = true;
     return std::nullopt;
@@ -189,11 +191,48 @@ void ModelReader::Close() {
         UnregisterMapping(mapping_);
         ::munmap(mapping_, mappedSize_);
     }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
     mapping_ = nullptr;
     mappedSize_ = 0;
     data_ = nullptr;
     length_ = 0;
     open_ = false;
+}
+
+DataRange ModelReader::DataFrom(std::int64_t from) const {
+    from = std::max<std::int64_t>(from, 0);
+    if (from >= length_ || fd_ < 0) {
+        return {length_, length_};
+    }
+    const off_t begin = ::lseek(fd_, from, SEEK_DATA);
+    if (begin < 0) {
+        // ENXIO: nothing but holes up to the end, also when the file has been
+        // cut short since it was opened (its reads give zeros then). Anything
+        // else: the file system cannot tell, so all of it counts as data.
+        return errno == ENXIO ? DataRange{length_, length_} : DataRange{from, length_};
+    }
+    if (begin >= length_) {
+        return {length_, length_};
+    }
+    const off_t end = ::lseek(fd_, begin, SEEK_HOLE);
+    return {begin, end < 0 ? length_ : std::min<std::int64_t>(end, length_)};
+}
+
+void ModelReader::Release(std::int64_t from, std::int64_t to) const {
+    const auto page = static_cast<std::int64_t>(pageSize);
+    from = (std::max<std::int64_t>(from, 0) + page - 1) / page * page;
+    to = std::min<std::int64_t>(to, static_cast<std::int64_t>(mappedSize_)) / page * page;
+    if (mapping_ == nullptr || from >= to) {
+        return;
+    }
+    // Over the file's pages of a private mapping that was never written, and
+    // over the zero pages that stand in for a part cut off the file, the pages
+    // come back with the same bytes when read again.
+    ::madvise(static_cast<std::uint8_t*>(mapping_) + from, static_cast<std::size_t>(to - from),
+              MADV_DONTNEED);
 }
 
 }  // namespace quilmo

@@ -4,7 +4,10 @@
 // for scaling and drawing; knows nothing about the window.
 //
 // ModelReader.h: a model file opened read-only and mapped into memory, so that
-// every positioned read is served from memory without a system call.
+// every positioned read is served from memory without a system call. Mapping
+// the file costs address space, not memory: only the pages read are resident,
+// and a load lets them go again behind its search, so that its memory does not
+// grow with the file's size.
 #pragma once
 
 #include <bit>
@@ -18,6 +21,14 @@
 #include "model/ModelFormat.h"
 
 namespace quilmo {
+
+// A run of the file's bytes that the file system keeps, [Begin, End): outside
+// such runs the file has holes, which read as zeros. Both are the file's
+// length when no data is left.
+struct DataRange {
+    std::int64_t Begin = 0;
+    std::int64_t End = 0;
+};
 
 // Why a model file could not be opened.
 struct OpenError {
@@ -82,7 +93,19 @@ class ModelReader {
         return {data_, static_cast<std::size_t>(length_)};
     }
 
+    // The first run of data that ends after `from`, starting at `from` at the
+    // earliest. Every byte before its Begin, from `from` on, reads as zero. A
+    // file system that reports no holes gives the rest of the file as data.
+    // Asks the system each time: callers keep what they learned.
+    DataRange DataFrom(std::int64_t from) const;
+
+    // Lets the resident pages lying wholly in [from, to) go from this
+    // process's memory. Reads give the same bytes afterwards: a page read
+    // again is brought back from the file (or the system's cache of it).
+    void Release(std::int64_t from, std::int64_t to) const;
+
   private:
+    int fd_ = -1;  // kept open to ask where the holes are
     const std::uint8_t* data_ = nullptr;
     std::int64_t length_ = 0;
     void* mapping_ = nullptr;

@@ -15,16 +15,17 @@ namespace {
 // The point-list tags from an offset on, in order, found a block at a time
 // ahead of the search. The tags found ahead also tell where a search window
 // meets the next tag. Only the tags of one block and one search window are
-// held at a time.
+// held at a time. Holes are passed over at once.
 class TagQueue {
   public:
-    TagQueue(const std::uint8_t* data, std::int64_t length, std::int64_t from)
-        : data_(data), length_(length), frontier_(from) {}
+    TagQueue(const ModelReader& reader, DataCursor& cursor, std::int64_t from)
+        : reader_(reader), cursor_(cursor), length_(reader.Length()), frontier_(from) {}
 
     // The next tag after the one taken last, or -1 when there is none before `to`.
     std::int64_t Take(std::int64_t to) {
-        while (ahead_.empty() && frontier_ < std::min(length_, to)) {
-            Extend();
+        const std::int64_t limit = std::min(length_, to);
+        while (ahead_.empty() && frontier_ < limit) {
+            Extend(limit);
         }
         if (ahead_.empty() || ahead_.front() >= to) {
             return -1;
@@ -45,57 +46,98 @@ class TagQueue {
             if (frontier_ >= length_ || frontier_ > limit) {
                 return limit + 1;
             }
-            Extend();
+            Extend(limit + 1);
         }
     }
 
   private:
     static constexpr std::int64_t kBlock = 64 * 1024;
 
-    void Extend() {
-        const std::int64_t to = std::min(frontier_ + kBlock, length_);
-        for (std::int64_t o = FindPointTag(data_, length_, frontier_, to); o < to;
-             o = FindPointTag(data_, length_, o + 1, to)) {
+    // Searches the next block of data, or, from a hole, moves on to the data
+    // after it, without searching past `needed` then.
+    void Extend(std::int64_t needed) {
+        const DataRange data = cursor_.From(frontier_);
+        frontier_ = data.Begin;  // no tag starts in the hole before it
+        if (frontier_ >= needed) {
+            return;
+        }
+        const std::int64_t to = std::min(frontier_ + kBlock, data.End);
+        const std::uint8_t* bytes = reader_.Bytes().data();
+        for (std::int64_t o = FindPointTag(bytes, length_, frontier_, to); o < to;
+             o = FindPointTag(bytes, length_, o + 1, to)) {
             ahead_.push_back(o);
         }
         frontier_ = to;
     }
 
-    const std::uint8_t* data_;
+    const ModelReader& reader_;
+    DataCursor& cursor_;
     std::int64_t length_;
     std::int64_t frontier_;  // every tag from the start up to here is in ahead_ or taken
     std::deque<std::int64_t> ahead_;
 };
+
+// The same search over the runs of data in [from, to): a pattern that starts
+// in data may still reach into the hole after it, which reads as zeros.
+template <typename Find>
+std::int64_t FindInData(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                        std::int64_t to, Find find) {
+    const std::int64_t length = reader.Length();
+    const std::int64_t limit = std::min(to, length);  // nothing starts at or past the end
+    while (from < limit) {
+        const DataRange data = cursor.From(from);
+        if (data.Begin >= limit) {
+            break;
+        }
+        const std::int64_t end = std::min(data.End, limit);
+        const std::int64_t found = find(reader.Bytes().data(), length, data.Begin, end);
+        if (found < end) {
+            return found;
+        }
+        from = end;
+    }
+    return to;
+}
 
 // Where the search for records of the point list at `o` ends, its window being
 // `first` to `last`: at the first tag at or after its start, ahead of this
 // point list (`nextTag` gives it, or last + 1 when there is none), or, with a
 // negative point count, at or before its own tag.
 template <typename NextTag>
-std::int64_t WindowEnd(const std::uint8_t* data, std::int64_t length, std::int64_t o,
+std::int64_t WindowEnd(const ModelReader& reader, DataCursor& cursor, std::int64_t o,
                        std::int64_t first, std::int64_t last, NextTag nextTag) {
-    const std::int64_t tag = first <= o ? FindPointTag(data, length, first, o + 1) : nextTag();
+    const std::int64_t tag = first <= o ? FindTagInData(reader, cursor, first, o + 1) : nextTag();
     return std::min(tag, last + 1);
 }
 
 }  // namespace
 
+std::int64_t FindTagInData(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                           std::int64_t to) {
+    return FindInData(reader, cursor, from, to, FindPointTag);
+}
+
+std::int64_t FindMarkerInData(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                              std::int64_t to) {
+    return FindInData(reader, cursor, from, to, FindPolygonMarker);
+}
+
 void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int64_t listOffset,
                  std::int64_t stop, VertexList& vertices) {
     const std::int64_t length = reader.Length();
-    const std::uint8_t* data = reader.Bytes().data();
+    DataCursor cursor(reader);
     for (const StretchFinds::PointList& list : finds.Lists) {
         const std::int64_t o = list.Offset;
         const std::int64_t first = SearchStart(o, list.Stride, list.PointCount);
         const std::int64_t last = SearchEnd(o, length);
         if (first <= last) {
-            const std::int64_t end = WindowEnd(data, length, o, first, last, [&] {
-                return FindPointTag(data, length, first, last + 1);
+            const std::int64_t end = WindowEnd(reader, cursor, o, first, last, [&] {
+                return FindTagInData(reader, cursor, first, last + 1);
             });
             const std::int64_t begin =
                 &list == &finds.Lists.front() && finds.StartAt >= 0 ? finds.StartAt : first;
-            for (std::int64_t p = FindPolygonMarker(data, length, begin, end); p < end;
-                 p = FindPolygonMarker(data, length, p + 1, end)) {
+            for (std::int64_t p = FindMarkerInData(reader, cursor, begin, end); p < end;
+                 p = FindMarkerInData(reader, cursor, p + 1, end)) {
                 ReadVertexList(reader, p, true, vertices);
                 if (o == listOffset && p == stop) {
                     return;
@@ -123,12 +165,11 @@ void StretchFinds::Clear() {
     Resume = {};
 }
 
-void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
-                   StretchFinds& finds, SearchResume resume) {
+void SearchStretch(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                   std::int64_t to, StretchFinds& finds, SearchResume resume) {
     finds.Clear();
     const std::int64_t length = reader.Length();
-    const std::uint8_t* data = reader.Bytes().data();
-    TagQueue tags(data, length, resume.List >= 0 ? resume.List : from);
+    TagQueue tags(reader, cursor, resume.List >= 0 ? resume.List : from);
     if (resume.List >= 0) {
         finds.StartAt = resume.At;
     }
@@ -148,10 +189,10 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
             continue;
         }
         const std::int64_t end =
-            WindowEnd(data, length, o, first, last, [&] { return tags.FirstFrom(first, last); });
+            WindowEnd(reader, cursor, o, first, last, [&] { return tags.FirstFrom(first, last); });
         const std::int64_t begin = o == resume.List ? std::max(first, resume.At) : first;
-        for (std::int64_t p = FindPolygonMarker(data, length, begin, end); p < end;
-             p = FindPolygonMarker(data, length, p + 1, end)) {
+        for (std::int64_t p = FindMarkerInData(reader, cursor, begin, end); p < end;
+             p = FindMarkerInData(reader, cursor, p + 1, end)) {
             const VertexListRead read = ReadVertexList(reader, p, true, candidates);
             finds.Touched = std::max<int>(finds.Touched, read.IndicesRead);
             if (!read.Passed) {
@@ -177,7 +218,7 @@ void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to
 }
 
 StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
-    : reader_(reader), stretchBytes_(shape.StretchBytes) {
+    : cursor_(reader), reader_(reader), stretchBytes_(shape.StretchBytes) {
     if (stretchBytes_ <= 0) {
         stretchBytes_ = std::clamp<std::int64_t>(reader.Length() / 16, std::int64_t{64} << 10,
                                                  std::int64_t{1} << 20);
@@ -210,16 +251,17 @@ StretchSearch::~StretchSearch() {
     }
 }
 
-void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds) const {
+void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds, DataCursor& cursor) const {
     const std::int64_t from = stretch * stretchBytes_;
-    SearchStretch(reader_, from, std::min(from + stretchBytes_, reader_.Length()), finds);
+    SearchStretch(reader_, cursor, from, std::min(from + stretchBytes_, reader_.Length()), finds);
 }
 
 const StretchFinds* StretchSearch::Next() {
     if (last_ != nullptr && last_->Resume.List >= 0) {
         const SearchResume resume = last_->Resume;
-        SearchStretch(reader_, 0, std::min((lastStretch_ + 1) * stretchBytes_, reader_.Length()),
-                      rest_, resume);
+        SearchStretch(reader_, cursor_, 0,
+                      std::min((lastStretch_ + 1) * stretchBytes_, reader_.Length()), rest_,
+                      resume);
         last_ = &rest_;
         return last_;
     }
@@ -235,8 +277,9 @@ const StretchFinds* StretchSearch::NextStretch() {
     }
     Slot& slot = slots_[static_cast<std::size_t>(stretch) % slots_.size()];
     if (threads_.empty()) {
-        Search(stretch, slot.finds);
         ++taken_;
+        ReleaseBehind();
+        Search(stretch, slot.finds, cursor_);
         return &slot.finds;
     }
     std::unique_lock lock(mutex_);
@@ -244,6 +287,9 @@ const StretchFinds* StretchSearch::NextStretch() {
     // That frees one slot, for one searching thread; waking a thread costs
     // the walk's thread dearly, so the others sleep on.
     free_.notify_one();
+    lock.unlock();
+    ReleaseBehind();
+    lock.lock();
     ready_.wait(lock, [&] { return slot.stretch == stretch; });
     if (slot.failure) {
         std::rethrow_exception(slot.failure);
@@ -251,7 +297,24 @@ const StretchFinds* StretchSearch::NextStretch() {
     return &slot.finds;
 }
 
+void StretchSearch::ReleaseBehind() {
+    // From now on the search reads no byte before the start of the stretch
+    // about to be walked, less the farthest a point list's window and color
+    // word lie before its tag (a count of -32768 points of 12 bytes). The
+    // walk reads only the points of point lists in that stretch, and those
+    // of earlier lists that a polygon names, which are brought back if let go.
+    constexpr std::int64_t kReachBack = std::int64_t{12} * 32768;
+    // Let go of in pieces of some size, to keep the calls few.
+    constexpr std::int64_t kPiece = std::int64_t{4} << 20;
+    const std::int64_t behind = ((taken_ - 1) * stretchBytes_ - kReachBack) / kPiece * kPiece;
+    if (behind > released_) {
+        reader_.Release(released_, behind);
+        released_ = behind;
+    }
+}
+
 void StretchSearch::Work() {
+    DataCursor cursor(reader_);
     const auto slots = static_cast<std::int64_t>(slots_.size());
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -267,7 +330,7 @@ void StretchSearch::Work() {
         Slot& slot = slots_[static_cast<std::size_t>(stretch % slots)];
         std::exception_ptr failure;
         try {
-            Search(stretch, slot.finds);
+            Search(stretch, slot.finds, cursor);
         } catch (const std::bad_alloc&) {
             failure = std::current_exception();
         }

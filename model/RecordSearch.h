@@ -29,6 +29,40 @@ struct SearchResume {
     std::int64_t At = 0;
 };
 
+// The runs of data of a file from some offset on, learned from the reader a
+// run at a time and kept, so that a search going forwards asks the system
+// about each run once (and only once over a whole file without holes). The
+// searches look for tags and markers in data only: each starts with a byte
+// that is not zero, so none starts in a hole.
+class DataCursor {
+  public:
+    explicit DataCursor(const ModelReader& reader) : reader_(reader) {}
+
+    // As ModelReader::DataFrom.
+    DataRange From(std::int64_t from) {
+        if (from >= range_.Begin && from < range_.End) {
+            return {from, range_.End};
+        }
+        if (from >= asked_ && (from < range_.Begin || range_.Begin >= reader_.Length())) {
+            return range_;  // in the hole before the run, or past the last run
+        }
+        asked_ = from;
+        range_ = reader_.DataFrom(from);
+        return range_;
+    }
+
+  private:
+    const ModelReader& reader_;
+    std::int64_t asked_ = INT64_MAX;  // holes only from here up to range_.Begin
+    DataRange range_;
+};
+
+// FindPointTag and FindPolygonMarker over the reader's file, holes passed over.
+std::int64_t FindTagInData(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                           std::int64_t to);
+std::int64_t FindMarkerInData(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                              std::int64_t to);
+
 // The records one search holds at most. A file can put millions of records
 // in one stretch (runs of valid records under many overlapping windows), so
 // the search of such a stretch stops after a record and goes on from there in
@@ -73,8 +107,9 @@ struct StretchFinds {
 // for its counts and color (no points), and its search window up to the next
 // tag or SCAN_WINDOW bytes, which may run past `to`, is searched for records.
 // With `resume`, the search goes on from there instead of from `from`.
-void SearchStretch(const ModelReader& reader, std::int64_t from, std::int64_t to,
-                   StretchFinds& finds, SearchResume resume = {});
+// `cursor` is the calling thread's, kept from one search to the next.
+void SearchStretch(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+                   std::int64_t to, StretchFinds& finds, SearchResume resume = {});
 
 // The vertex slots as the step-by-step walk leaves them when it stops right
 // after checking the record at `stop` in the window of the point list at
@@ -86,6 +121,8 @@ void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int6
 
 // The stretches of a whole file, searched ahead of the walk by the shape's
 // threads, a bounded number of stretches ahead, and taken in file order.
+// Behind the stretches still in use, the file's pages are let go again, so a
+// load keeps only a window of the file resident whatever the file's size.
 class StretchSearch {
   public:
     StretchSearch(const ModelReader& reader, FastWalkShape shape);
@@ -109,8 +146,9 @@ class StretchSearch {
         std::exception_ptr failure;  // what its search threw instead
     };
 
-    void Search(std::int64_t stretch, StretchFinds& finds) const;
+    void Search(std::int64_t stretch, StretchFinds& finds, DataCursor& cursor) const;
     const StretchFinds* NextStretch();
+    void ReleaseBehind();
     void Work();
 
     // The rest of a stretch whose search stopped, searched on the walk's
@@ -118,6 +156,8 @@ class StretchSearch {
     StretchFinds rest_;
     const StretchFinds* last_ = nullptr;  // what Next gave last
     std::int64_t lastStretch_ = -1;
+    DataCursor cursor_;          // the walk's thread's
+    std::int64_t released_ = 0;  // the pages before here are let go
 
     const ModelReader& reader_;
     std::int64_t stretchBytes_;

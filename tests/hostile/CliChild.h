@@ -1,7 +1,8 @@
 // Runs quilmo-cli as a child in the settings RunProgram cannot make: standard
 // output on a given descriptor or closed, resource limits, a umask, SIGPIPE
 // ignored, a working folder deeper than PATH_MAX, and the child's wait status
-// as it is, so that a death by a signal shows as one.
+// as it is, so that a death by a signal shows as one, with its peak resident
+// memory.
 #pragma once
 
 #include <fcntl.h>
@@ -44,6 +45,7 @@ struct ChildEnd {
     bool hung = false;
     std::string out;  // empty unless standard output was captured
     std::string err;
+    long peakResidentKiB = 0;  // the child's, as wait4 gives it
 
     bool ExitedWith(int code) const {
         return !hung && WIFEXITED(status) && WEXITSTATUS(status) == code;
@@ -167,7 +169,7 @@ class CliChild {
 
     // True once the child has ended; Finish then returns at once.
     bool Ended() {
-        if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+        if (!reaped_ && ::wait4(pid_, &status_, WNOHANG, &usage_) == pid_) {
             reaped_ = true;
         }
         return reaped_;
@@ -188,6 +190,7 @@ class CliChild {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         end.status = status_;
+        end.peakResidentKiB = usage_.ru_maxrss;
         end.out = ReadWhole(OutPath());
         end.err = ReadWhole(ErrPath());
         return end;
@@ -201,6 +204,7 @@ class CliChild {
     TempDir capture_;
     pid_t pid_ = -1;
     int status_ = 0;
+    rusage usage_{};
     bool reaped_ = false;
 };
 

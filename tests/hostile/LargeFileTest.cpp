@@ -1,20 +1,28 @@
 // A sparse file of more than 4 GiB, with a point list and its record just
 // past 2^31 and another pair past 2^32: the load finds both, and the fields of
 // the load, of the recalls and of quilmo-cli scan show the offsets in full.
-// The file is all holes but for the two pieces, so it costs no disk.
+// The file is all holes but for the two pieces, so it costs no disk. And the
+// memory of quilmo-cli scan, the file's mapping included, whatever the size
+// of the file: over a sparse file of 64 GiB and a model-like one of 256 MiB.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "ChildProcess.h"
+#include "CliChild.h"
+#include "bench/ModelGenerator.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
 
 namespace quilmo::test {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
 constexpr std::int64_t kFirstList = (std::int64_t{1} << 31) - 16;   // 2147483632
@@ -89,6 +97,62 @@ TEST_F(LargeSparseFile, CliScanListsTheFullOffsets) {
     EXPECT_THAT(run.out, HasSubstr("Color Addr. = 4294967338"));
     EXPECT_THAT(run.out, HasSubstr("2147483632  2147483660"));
     EXPECT_THAT(run.out, HasSubstr("4294967312  4294967340"));
+}
+
+// The most a load may hold resident, the mapped file included, whatever the
+// file's size.
+constexpr long kPeakBoundKiB = 320 * 1024;
+
+// quilmo-cli scan --list of `path` in a child of its own, with its peak
+// resident memory.
+ChildEnd ScanInChild(const std::string& path) {
+    return RunChild(ChildOptions{{"scan", "--list", path}});
+}
+
+TEST(LoadMemory, ASparseFileOf64GiBLoadsWithinTheBoundAndFindsItsRecordsEverywhere) {
+    constexpr std::int64_t kLength = std::int64_t{64} << 30;
+    ModelBuilder piece;
+    piece.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4091).Polygon({1, 2, 3});
+    const std::int64_t size = piece.Here();
+    // At the start, in the middle off any block's edge, and ending at the end.
+    const std::int64_t lists[] = {0, (kLength / 2) + 4093, kLength - size};
+    TempDir dir;
+    const std::string path = (dir.Path() / "sparse.mdl").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    if (::ftruncate(fd, kLength) != 0 || ::lseek(fd, 0, SEEK_HOLE) >= kLength) {
+        ::close(fd);
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    }
+    for (const std::int64_t list : lists) {
+        WriteAt(fd, list, piece);
+    }
+    ::close(fd);
+
+    const ChildEnd end = ScanInChild(path);
+    ASSERT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
+    EXPECT_LT(end.peakResidentKiB, kPeakBoundKiB);
+    EXPECT_THAT(end.out, HasSubstr("Polygons found: 3\n"));
+    for (const std::int64_t list : lists) {
+        // The point list's offset, then its record's, 28 bytes on.
+        EXPECT_THAT(end.out, HasSubstr(std::to_string(list) +
+                                       std::string(12 - std::to_string(list + 28).size(), ' ') +
+                                       std::to_string(list + 28) + "         3  1 2 3\n"));
+    }
+}
+
+TEST(LoadMemory, AModelFileOf256MiBLoadsInAFractionOfItsSize) {
+    constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
+    TempDir dir;
+    const std::string path = (dir.Path() / "model.mdl").string();
+    ASSERT_EQ(bench::WriteModelFile(path, bench::ModelShape::Model, 1, kSize), std::nullopt);
+
+    const ChildEnd end = ScanInChild(path);
+    ASSERT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
+    EXPECT_THAT(end.out, ContainsRegex("Polygons found: [1-9][0-9]{5}\n"));  // some 830,000
+    // Mapped whole and walked from end to end, the file stays out of memory
+    // but for a window: a quarter of the file's size is ample.
+    EXPECT_LT(end.peakResidentKiB, static_cast<long>(kSize / 1024 / 4));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Positioned reads of a model file: little-endian signed values, bytes before
 // the start and past the end reading as zero, the tag test, and the files
-// that cannot be opened.
+// that cannot be opened. Over a file with holes: where its data lies, pages
+// let go and read again, and a load that passes the holes over finding what
+// the step-by-step walk finds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,7 +15,9 @@
 #include <string>
 
 #include "model/ModelReader.h"
+#include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ReferenceWalk.h"
 
 namespace quilmo::test {
 namespace {
@@ -204,6 +209,193 @@ TEST(ModelReader, RefusesAFileWithoutReadPermission) {
     const std::string path = dir.Write("locked.mdl", model);
     std::filesystem::permissions(path, std::filesystem::perms::none);
     EXPECT_EQ(ReasonForAnUnprivilegedOpen(path), "Permission denied");
+}
+
+// A file of `length` bytes, holes but for the pieces written at their offsets;
+// false when the file system reports no holes in it.
+bool WriteSparse(const std::string& path, std::int64_t length,
+                 const std::vector<std::pair<std::int64_t, ModelBuilder>>& pieces) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::ftruncate(fd, length) == 0;
+    for (const auto& [offset, piece] : pieces) {
+        const auto& bytes = piece.Data();
+        written = written && ::pwrite(fd, bytes.data(), bytes.size(), offset) ==
+                                 static_cast<ssize_t>(bytes.size());
+    }
+    EXPECT_TRUE(written) << path;
+    const bool holes = written && ::lseek(fd, 0, SEEK_HOLE) < length;
+    ::close(fd);
+    return holes;
+}
+
+constexpr std::int64_t kBlock = 4096;  // holes lie on whole blocks of the file system
+
+ModelBuilder Filled(std::int64_t count, std::uint8_t byte) {
+    ModelBuilder piece;
+    for (std::int64_t k = 0; k < count; ++k) {
+        piece.Byte(byte);
+    }
+    return piece;
+}
+
+TEST(ModelReader, TellsWhereTheDataOfAFileWithHolesLies) {
+    TempDir dir;
+    const std::string path = (dir.Path() / "holes.mdl").string();
+    const std::int64_t length = 4 * kBlock + 10;
+    // Data, a hole of two blocks, data up to the end.
+    if (!WriteSparse(path, length,
+                     {{0, Filled(kBlock, 7)}, {3 * kBlock, Filled(kBlock + 10, 9)}})) {
+        GTEST_SKIP() << "the temporary folder's file system reports no holes";
+    }
+    ModelReader reader;
+    ASSERT_FALSE(reader.Open(path));
+    const struct {
+        std::int64_t from;
+        std::int64_t begin, end;
+    } cases[] = {
+        {-5, 0, kBlock},
+        {100, 100, kBlock},
+        {kBlock, 3 * kBlock, length},  // in the hole: the data after it
+        {2 * kBlock + 1, 3 * kBlock, length},
+        {length - 1, length - 1, length},
+        {length, length, length},  // nothing past the end
+        {std::int64_t{1} << 40, length, length},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const DataRange range = reader.DataFrom(c.from);
+        EXPECT_EQ(range.Begin, c.begin);
+        EXPECT_EQ(range.End, c.end);
+    }
+    // Cut short after the open, the file has no data past its new end, and
+    // its old length still bounds what is given.
+    ASSERT_EQ(::truncate(path.c_str(), kBlock / 2), 0);
+    EXPECT_EQ(reader.DataFrom(0).End, kBlock / 2);
+    EXPECT_EQ(reader.DataFrom(kBlock).Begin, length);
+}
+
+TEST(ModelReader, PagesLetGoReadTheSameAgainAlsoOnceTheFileIsCutShort) {
+    TempDir dir;
+    ModelBuilder model;
+    for (std::int64_t k = 0; k < 3 * kBlock; ++k) {
+        model.Byte(static_cast<std::uint8_t>(k * 7 + 1));
+    }
+    const std::string path = dir.Write("pages.mdl", model);
+    ModelReader reader;
+    ASSERT_FALSE(reader.Open(path));
+    const auto expectBytes = [&](std::int64_t cutAt) {
+        for (std::int64_t k = 0; k < 3 * kBlock; k += 997) {
+            ASSERT_EQ(reader.ReadByte(k), k < cutAt ? model.Data()[static_cast<std::size_t>(k)] : 0)
+                << "offset " << k;
+        }
+    };
+    expectBytes(3 * kBlock);
+    reader.Release(0, 3 * kBlock);
+    expectBytes(3 * kBlock);
+    reader.Release(kBlock / 2, 2 * kBlock + 1);  // only the one whole page in it
+    expectBytes(3 * kBlock);
+    // The pages past the cut read as zeros, before a release and after it.
+    ASSERT_EQ(::truncate(path.c_str(), kBlock), 0);
+    expectBytes(kBlock);
+    reader.Release(0, 3 * kBlock);
+    expectBytes(kBlock);
+}
+
+// Everything a load at magnification 2 shows and leaves, by the fast walk in
+// a given division of its search, is what the step-by-step walk's did.
+void ExpectSameLoad(const std::string& path, FastWalkShape shape, const CoreHarness& slow,
+                    const std::vector<std::string>& slowJournal) {
+    CoreHarness fast;
+    fast.core.SetWalk(WalkOf(WalkMethod::Fast), shape);
+    fast.core.StepMagnification();
+    fast.Load(path);
+    ASSERT_EQ(fast.core.Count(), slow.core.Count());
+    for (std::int64_t k = 1; k <= fast.core.Count(); ++k) {
+        ASSERT_EQ(fast.core.Index().Entry(k).PointListOffset,
+                  slow.core.Index().Entry(k).PointListOffset);
+        ASSERT_EQ(fast.core.Index().Entry(k).PolygonOffset,
+                  slow.core.Index().Entry(k).PolygonOffset);
+    }
+    for (std::size_t slot = 0; slot <= 50; ++slot) {
+        ASSERT_EQ(fast.core.Tables().ScaledX(slot), slow.core.Tables().ScaledX(slot)) << slot;
+        ASSERT_EQ(fast.core.Tables().ScaledY(slot), slow.core.Tables().ScaledY(slot)) << slot;
+        ASSERT_EQ(fast.core.Tables().ScaledZ(slot), slow.core.Tables().ScaledZ(slot)) << slot;
+    }
+    for (std::size_t slot = 0; slot < fast.core.Vertices().Slots(); ++slot) {
+        ASSERT_EQ(fast.core.Vertices()[slot], slow.core.Vertices()[slot]) << slot;
+    }
+    EXPECT_EQ(fast.core.Color().ColorCode, slow.core.Color().ColorCode);
+    EXPECT_EQ(fast.core.Color().TransparencyMarker, slow.core.Color().TransparencyMarker);
+    EXPECT_EQ(fast.TakeJournal(), slowJournal);
+}
+
+// Pieces of model between holes, at the edges of the holes: a window that
+// starts before its tag, across a hole; a 12-byte point list whose window
+// runs into a hole, its record's marker and count in data and its indices in
+// the hole; a tag whose last byte is in a hole; windows that go on past a hole
+// to data; a polygon naming a point read long before, whose page the load has
+// let go meanwhile; and data up to the end of the file.
+TEST(ModelReader, ALoadOverHolesFindsWhatTheStepByStepWalkFinds) {
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    std::vector<Point3> fifty;
+    for (std::int16_t k = 1; k <= 50; ++k) {
+        fifty.push_back({static_cast<std::int16_t>(k * 40), static_cast<std::int16_t>(-k * 30),
+                         static_cast<std::int16_t>(k)});
+    }
+    ModelBuilder first, beforeHole, afterHole, cutRecord, pastCut, cutTag, pastCutTag, last;
+    first.Points6(fifty, -4090).Polygon({1, 50, 25});
+    beforeHole.Polygon({1, 2, 3});
+    afterHole.PointHeader(12, -1000);  // its window starts 11994 bytes before it
+    cutRecord.Points12({{7, 8, 9}}).Zeros(4).Bytes({0x2A, 0x00, 0x03, 0x00});
+    pastCut.Polygon({1, 50});
+    cutTag.Bytes({0x1A, 0x00, 0x01});
+    pastCutTag.Polygon({0});
+    last.Points6({{1, 1, 1}, {2, 2, 2}}, -4091).Polygon({1, 2}).Bytes({0x1A, 0x00, 0x01});
+
+    const std::int64_t list12 = 9 * kMiB - cutRecord.Here();
+    const std::int64_t lateTag = 2 * kMiB + kBlock + 100;
+    const std::int64_t length = 12 * kMiB + last.Here();
+    TempDir dir;
+    const std::string path = (dir.Path() / "holes.mdl").string();
+    if (!WriteSparse(path, length,
+                     {{0, first},
+                      {2 * kMiB - 2048, beforeHole},
+                      {lateTag, afterHole},
+                      {list12, cutRecord},
+                      {9 * kMiB + kBlock + 16, pastCut},
+                      {6 * kMiB - 3, cutTag},
+                      {6 * kMiB + kBlock + 8, pastCutTag},
+                      {12 * kMiB, last}})) {
+        GTEST_SKIP() << "the temporary folder's file system reports no holes";
+    }
+
+    CoreHarness slow;
+    slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
+    slow.core.StepMagnification();
+    slow.Load(path);
+    const std::vector<std::string> journal = slow.TakeJournal();
+    // What the walks must find, each record with its point list.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> found = {
+        {0, first.Here() - 20},
+        {lateTag, 2 * kMiB - 2048},
+        {6 * kMiB - 3, 6 * kMiB + kBlock + 8},
+        {list12, 9 * kMiB - 4},  // indices in the hole: 0, 0, 0
+        {list12, 9 * kMiB + kBlock + 16},
+        {12 * kMiB, 12 * kMiB + 22},
+    };
+    ASSERT_EQ(slow.core.Count(), static_cast<std::int64_t>(found.size()));
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        EXPECT_EQ(slow.core.Index().Entry(static_cast<std::int64_t>(k) + 1).PointListOffset,
+                  found[k].first);
+        EXPECT_EQ(slow.core.Index().Entry(static_cast<std::int64_t>(k) + 1).PolygonOffset,
+                  found[k].second);
+    }
+    for (const FastWalkShape shape : {FastWalkShape{0, 0}, FastWalkShape{3, 0},
+                                      FastWalkShape{0, kBlock}, FastWalkShape{2, 3 * kBlock - 5}}) {
+        SCOPED_TRACE(std::to_string(shape.SearchThreads) + " threads, stretches of " +
+                     std::to_string(shape.StretchBytes));
+        ExpectSameLoad(path, shape, slow, journal);
+    }
 }
 
 }  // namespace
