@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QDeadlineTimer>
 #include <QKeySequence>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <unistd.h>
 
@@ -31,6 +36,38 @@ class Lists : public WindowHarness {
     void Touch(const std::string& name) {
         fs::create_directories((dir.Path() / name).parent_path());
         std::ofstream(dir.Path() / name) << "x";
+    }
+    // What the screen shows of a widget now: the pixels last painted there,
+    // whatever was scrolled across them since, not a fresh paint.
+    QImage OnScreen(QWidget* widget) const {
+        const QPoint at = widget->mapTo(window.get(), QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // Whether the screen comes to show what a whole new paint of the widget
+    // draws, once the paints that wait are done; the pixels that differ
+    // otherwise.
+    int PixelsLeftOver(QWidget* widget) {
+        QImage shown;
+        QImage fresh;
+        const QDeadlineTimer deadline(2000);
+        do {
+            QTest::qWait(20);
+            shown = OnScreen(widget);
+            fresh = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        } while (shown != fresh && !deadline.hasExpired());
+        if (shown.size() != fresh.size()) {
+            return -1;
+        }
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                differing += shown.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+            }
+        }
+        return differing;
     }
     // The rows of Dir1 that stand for the path, "/" first.
     int PathRows(const fs::path& path) const {
@@ -224,6 +261,108 @@ TEST_F(Lists, FocusedControlShowsAFocusFrame) {
         Get("Command3")->setFocus();
         QCoreApplication::processEvents();
         EXPECT_NE(control->grab().toImage(), focused);
+    }
+}
+
+// Scrolling a list that holds the focus, in every way a user scrolls it,
+// leaves no piece of its focus frame among the rows: the screen shows what a
+// new paint of the list draws.
+TEST_F(Lists, ScrollingLeavesNoPieceOfTheFocusFrame) {
+    for (int k = 0; k < 60; ++k) {
+        Touch("scroll-" + std::to_string(k) + ".mdl");
+        fs::create_directories(dir.Path() / ("sub-" + std::to_string(k)));
+    }
+    Open();
+    const auto rowsInView = [](QAbstractItemView* list) {
+        return list->viewport()->height() / list->visualRect(list->model()->index(0, 0)).height();
+    };
+    const auto keys = [this](Qt::Key key, int times) {
+        for (int k = 0; k < times; ++k) {
+            Key(key);
+        }
+    };
+    const struct {
+        const char* way;
+        Qt::Key from;  // Home: at the top, End: at the bottom
+        std::function<void(QAbstractItemView*)> scroll;
+    } ways[] = {
+        {"wheel down", Qt::Key_Home,
+         [](QAbstractItemView* list) {
+             const QPointF at = list->viewport()->rect().center();
+             QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(list->viewport(), &wheel);
+         }},
+        {"Page Down", Qt::Key_Home, [&](QAbstractItemView*) { keys(Qt::Key_PageDown, 2); }},
+        {"Page Up", Qt::Key_End, [&](QAbstractItemView*) { keys(Qt::Key_PageUp, 2); }},
+        {"Down past the last row in view", Qt::Key_Home,
+         [&](QAbstractItemView* list) { keys(Qt::Key_Down, rowsInView(list) + 1); }},
+        {"Up past the first row in view", Qt::Key_End,
+         [&](QAbstractItemView* list) { keys(Qt::Key_Up, rowsInView(list) + 1); }},
+        {"End", Qt::Key_Home, [&](QAbstractItemView*) { keys(Qt::Key_End, 1); }},
+        {"Home", Qt::Key_End, [&](QAbstractItemView*) { keys(Qt::Key_Home, 1); }},
+        {"scroll bar dragged", Qt::Key_Home,
+         [](QAbstractItemView* list) {
+             QScrollBar* bar = list->verticalScrollBar();
+             bar->setSliderPosition(bar->sliderPosition() + 7);
+         }},
+    };
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(File1()), static_cast<QAbstractItemView*>(Dir1())}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        list->setFocus();
+        ASSERT_GT(list->verticalScrollBar()->maximum(), rowsInView(list));
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.way);
+            Key(way.from);
+            QCoreApplication::processEvents();
+            const int before = list->verticalScrollBar()->value();
+            way.scroll(list);
+            QCoreApplication::processEvents();
+            EXPECT_NE(list->verticalScrollBar()->value(), before) << "the list did not scroll";
+            EXPECT_EQ(PixelsLeftOver(list->viewport()), 0);
+        }
+    }
+}
+
+// Two names alike for their first 50 characters, too long for the list,
+// each show whole in a tooltip at their row; a name seen whole shows none.
+TEST_F(Lists, NameCutAtTheEdgeShowsWholeInATooltip) {
+    const std::string alike = "a-model-of-the-harbour-seen-from-the-north-quay-in-";
+    Touch(alike + "winter.mdl");
+    Touch(alike + "summer.mdl");
+    fs::create_directories(dir.Path() / (alike + "spring"));
+    Open();
+    // The tooltip that the row shows once the mouse rests on it: the one of
+    // the row before, if any, goes soon after the mouse left that row.
+    const auto restOn = [](QAbstractItemView* list, int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        const QPoint at(8, list->visualRect(index).center().y());
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+    };
+    const auto tip = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+    const QString none;
+    const struct {
+        QAbstractItemView* list;
+        QString name;
+        QString tip;
+    } cases[] = {
+        {File1(), "A.mdl", none},
+        {File1(), QString::fromStdString(alike + "summer.mdl"),
+         QString::fromStdString(alike + "summer.mdl")},
+        {File1(), "b.MDL", none},
+        {File1(), QString::fromStdString(alike + "winter.mdl"),
+         QString::fromStdString(alike + "winter.mdl")},
+        {Dir1(), QString::fromStdString(alike + "spring"),
+         QString::fromStdString(alike + "spring")},
+        {Dir1(), "alpha", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        restOn(c.list, RowOf(c.list, c.name));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == c.tip; }, 2000)) << tip().toStdString();
     }
 }
 
