@@ -3,7 +3,9 @@
 // message for a file that cannot be opened, the beeps and EXIT.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -627,35 +629,46 @@ TEST_F(Window, LoadRepaintsTheWindowAsItGoesAndClosesAfterIt) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// A close asked for during a long load ends the load where it is, and the
-// viewer then: no beep, no color shown, the navigation buttons still off.
-TEST_F(Window, CloseDuringALongLoadEndsItThere) {
+// A file whose load, with a paint at every polygon, lasts long enough for
+// input to come during it.
+ModelBuilder LongModel() {
     ModelBuilder model;
     for (int k = 0; k < 2000; ++k) {
         model.Points6({{1000, 0, 0}, {0, 1000, 0}, {0, 0, 1000}}, -4096).Polygon({1, 2, 3});
     }
-    model.WriteTo(dir.Path() / "long.mdl");
-    struct CloseAtFirstPaint : QObject {
-        QWidget* window = nullptr;
-        bool posted = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint && !posted) {
-                posted = true;
-                QCoreApplication::postEvent(window, new QCloseEvent);
-            }
-            return false;
+    return model;
+}
+
+// Runs `action` at the first paint of the widget it watches, during a load.
+struct AtFirstPaint : QObject {
+    std::function<void()> action;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && action) {
+            std::exchange(action, nullptr)();
         }
-    } closer;
+        return false;
+    }
+};
+
+// A close asked for during a long load ends the load where it is, and the
+// viewer then: no beep, no color shown, the navigation buttons still off.
+TEST_F(Window, CloseDuringALongLoadEndsItThere) {
+    LongModel().WriteTo(dir.Path() / "long.mdl");
     liveRepaintInterval = std::chrono::milliseconds(0);
     liveClockPolygons = 1;
     Open();
     ClickFile("long.mdl");
     QCoreApplication::processEvents();
-    closer.window = window.get();
+    bool posted = false;
+    AtFirstPaint closer;
+    closer.action = [&] {
+        posted = true;
+        QCoreApplication::postEvent(window.get(), new QCloseEvent);
+    };
     Get("Picture1")->installEventFilter(&closer);
 
     Key(Qt::Key_Return);
-    EXPECT_TRUE(closer.posted);
+    EXPECT_TRUE(posted);
     EXPECT_EQ(log.quits, 1);
     EXPECT_EQ(log.beeps, 0);
     const int shown = Text("Label2").trimmed().toInt();
@@ -663,6 +676,44 @@ TEST_F(Window, CloseDuringALongLoadEndsItThere) {
     EXPECT_LT(shown, 2000);
     EXPECT_EQ(Text("Label11"), "");
     EXPECT_FALSE(Get("Command2")->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Clicks and keys that come during a load wait for it and are handled after
+// it, in order; a click on EXIT ends the load where it is, and the viewer.
+TEST_F(Window, InputDuringALoadWaitsForItAndExitEndsIt) {
+    LongModel().WriteTo(dir.Path() / "long.mdl");
+    liveRepaintInterval = std::chrono::milliseconds(0);
+    liveClockPolygons = 1;
+    Open();
+    ClickFile("long.mdl");
+    QCoreApplication::processEvents();
+    AtFirstPaint during;
+    Get("Picture1")->installEventFilter(&during);
+
+    QString magnificationAtBeep;
+    onBeep = [&] {
+        if (magnificationAtBeep.isEmpty()) {
+            magnificationAtBeep = Text("Label4");
+        }
+    };
+    during.action = [&] {
+        Click("Command3");  // "Magnif >" twice, then Tab
+        Click("Command3");
+        Key(Qt::Key_Tab);
+    };
+    Key(Qt::Key_Return);
+    onBeep = nullptr;
+    EXPECT_EQ(log.beeps, 50);
+    EXPECT_EQ(magnificationAtBeep, " 1") << "the clicks waited for the load";
+    EXPECT_EQ(Text("Label4"), " 3");
+    EXPECT_EQ(FocusName(), "Command1") << "the click gave the focus, then Tab moved it";
+    EXPECT_EQ(log.quits, 0);
+
+    during.action = [&] { Click("Command1"); };
+    Key(Qt::Key_Return);
+    EXPECT_EQ(log.quits, 1);
+    EXPECT_EQ(log.beeps, 50) << "the load ended at EXIT, before its beeps";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

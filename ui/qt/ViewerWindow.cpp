@@ -17,6 +17,7 @@
 #include "ui/qt/DriveListBox.h"
 #include "ui/qt/FieldLabel.h"
 #include "ui/qt/FileListBox.h"
+#include "ui/qt/HeldInput.h"
 #include "ui/qt/LineControl.h"
 #include "ui/qt/PictureBox.h"
 #include "ui/qt/StatusPort.h"
@@ -180,6 +181,10 @@ ViewerWindow::ViewerWindow(WindowServices services, QWidget* parent)
         return !closeAsked_;
     });
     core_->SetLoadProgress(progress_.get(), services_.LiveRepaintInterval);
+    // Keys and clicks wait for the operation that runs; a click on EXIT
+    // ends it.
+    held_ = std::make_unique<HeldInput>(this, Control<QWidget>("Command1"),
+                                        [this] { closeAsked_ = true; });
 
     Connect();
     Run([this] { core_->InitWindow(); });
@@ -347,10 +352,11 @@ void ViewerWindow::FollowDrive() {
 }
 
 // While an operation runs, the cursor shows busy over the window; a close that
-// the window manager asks for meanwhile ends a load where it is, and then the
-// viewer.
+// the window manager asks for meanwhile, or a click on EXIT, ends a load where
+// it is, and then the viewer.
 void ViewerWindow::Run(const std::function<void()>& operation) {
     busy_ = true;
+    held_->Hold();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     operation();
     status_->Flush();
@@ -358,14 +364,18 @@ void ViewerWindow::Run(const std::function<void()>& operation) {
     busy_ = false;
     if (closeAsked_) {
         closeAsked_ = false;
+        held_->Forget();
+        held_->Release();
         services_.Quit();
         return;
     }
-    // A message of the operation opens over its final fields and picture.
+    // A message of the operation opens over its final fields and picture,
+    // and the input that came meanwhile is handled after it, in order.
     if (isVisible()) {
         picture1_->repaint();
     }
     errors_->ShowPending();
+    held_->Release();
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
@@ -403,7 +413,7 @@ void ViewerWindow::ShowLoadProgress() {
     if (isVisible()) {
         picture1_->repaint();
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();  // user input is held meanwhile
 }
 
 }  // namespace quilmo

@@ -29,6 +29,7 @@ namespace quilmo {
 class DirListBox;
 class DriveListBox;
 class FileListBox;
+class HeldInput;
 class PictureBox;
 class StatusPort;
 
@@ -86,6 +87,7 @@ class ViewerWindow : public QWidget {
     std::unique_ptr<BeepPort> beeper_;
     std::unique_ptr<MessageBoxPort> errors_;
     std::unique_ptr<LoadProgressPort> progress_;
+    std::unique_ptr<HeldInput> held_;
     std::unique_ptr<ViewerCore> core_;
 };
 
