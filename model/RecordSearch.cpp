@@ -18,8 +18,14 @@ namespace {
 // held at a time. Holes are passed over at once.
 class TagQueue {
   public:
-    TagQueue(const ModelReader& reader, DataCursor& cursor, std::int64_t from)
-        : reader_(reader), cursor_(cursor), length_(reader.Length()), frontier_(from) {}
+    TagQueue(const ModelReader& reader, SearchScratch& scratch, std::int64_t from)
+        : reader_(reader),
+          cursor_(scratch.Cursor),
+          length_(reader.Length()),
+          frontier_(from),
+          ahead_(scratch.Tags) {
+        ahead_.clear();
+    }
 
     // The next tag after the one taken last, or -1 when there is none before `to`.
     std::int64_t Take(std::int64_t to) {
@@ -74,7 +80,7 @@ class TagQueue {
     DataCursor& cursor_;
     std::int64_t length_;
     std::int64_t frontier_;  // every tag from the start up to here is in ahead_ or taken
-    std::deque<std::int64_t> ahead_;
+    std::deque<std::int64_t>& ahead_;
 };
 
 // The same search over the runs of data in [from, to): a pattern that starts
@@ -165,16 +171,18 @@ void StretchFinds::Clear() {
     Resume = {};
 }
 
-void SearchStretch(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64_t from,
                    std::int64_t to, StretchFinds& finds, SearchResume resume) {
     finds.Clear();
     const std::int64_t length = reader.Length();
-    TagQueue tags(reader, cursor, resume.List >= 0 ? resume.List : from);
+    DataCursor& cursor = scratch.Cursor;
+    TagQueue tags(reader, scratch, resume.List >= 0 ? resume.List : from);
     if (resume.List >= 0) {
         finds.StartAt = resume.At;
     }
-    PointTables noPoints;  // the search reads the counts and the color, no points
-    VertexList candidates;
+    PointTables& noPoints = scratch.NoPoints;
+    // Only the slots the records of this stretch write are taken from here.
+    VertexList& candidates = scratch.Candidates;
     for (std::int64_t o = tags.Take(to); o >= 0; o = tags.Take(to)) {
         const PointListInfo info = ReadPointList(reader, o, 1.0f, noPoints, finds.LastColor, 0);
         finds.LastColorAddress = info.ColorAddress;
@@ -218,7 +226,7 @@ void SearchStretch(const ModelReader& reader, DataCursor& cursor, std::int64_t f
 }
 
 StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
-    : cursor_(reader), reader_(reader), stretchBytes_(shape.StretchBytes) {
+    : scratch_(reader), reader_(reader), stretchBytes_(shape.StretchBytes) {
     if (stretchBytes_ <= 0) {
         stretchBytes_ = std::clamp<std::int64_t>(reader.Length() / 16, std::int64_t{64} << 10,
                                                  std::int64_t{1} << 20);
@@ -251,15 +259,16 @@ StretchSearch::~StretchSearch() {
     }
 }
 
-void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds, DataCursor& cursor) const {
+void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds,
+                           SearchScratch& scratch) const {
     const std::int64_t from = stretch * stretchBytes_;
-    SearchStretch(reader_, cursor, from, std::min(from + stretchBytes_, reader_.Length()), finds);
+    SearchStretch(reader_, scratch, from, std::min(from + stretchBytes_, reader_.Length()), finds);
 }
 
 const StretchFinds* StretchSearch::Next() {
     if (last_ != nullptr && last_->Resume.List >= 0) {
         const SearchResume resume = last_->Resume;
-        SearchStretch(reader_, cursor_, 0,
+        SearchStretch(reader_, scratch_, 0,
                       std::min((lastStretch_ + 1) * stretchBytes_, reader_.Length()), rest_,
                       resume);
         last_ = &rest_;
@@ -279,7 +288,7 @@ const StretchFinds* StretchSearch::NextStretch() {
     if (threads_.empty()) {
         ++taken_;
         ReleaseBehind();
-        Search(stretch, slot.finds, cursor_);
+        Search(stretch, slot.finds, scratch_);
         return &slot.finds;
     }
     std::unique_lock lock(mutex_);
@@ -314,7 +323,7 @@ void StretchSearch::ReleaseBehind() {
 }
 
 void StretchSearch::Work() {
-    DataCursor cursor(reader_);
+    SearchScratch scratch(reader_);
     const auto slots = static_cast<std::int64_t>(slots_.size());
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -330,7 +339,7 @@ void StretchSearch::Work() {
         Slot& slot = slots_[static_cast<std::size_t>(stretch % slots)];
         std::exception_ptr failure;
         try {
-            Search(stretch, slot.finds, cursor);
+            Search(stretch, slot.finds, scratch);
         } catch (const std::bad_alloc&) {
             failure = std::current_exception();
         }

@@ -10,6 +10,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,17 @@ class DataCursor {
     const ModelReader& reader_;
     std::int64_t asked_ = INT64_MAX;  // holes only from here up to range_.Begin
     DataRange range_;
+};
+
+// What a thread's searches keep from one stretch to the next: where the data
+// lies, and the buffers of a search, so that a file of a hundred thousand
+// stretches (mostly holes, say) costs no allocation a stretch.
+struct SearchScratch {
+    explicit SearchScratch(const ModelReader& reader) : Cursor(reader) {}
+    DataCursor Cursor;
+    std::deque<std::int64_t> Tags;  // the tags found ahead
+    PointTables NoPoints;           // the search reads the counts and the color, no points
+    VertexList Candidates;          // the records examined write their indices here
 };
 
 // FindPointTag and FindPolygonMarker over the reader's file, holes passed over.
@@ -107,8 +119,8 @@ struct StretchFinds {
 // for its counts and color (no points), and its search window up to the next
 // tag or SCAN_WINDOW bytes, which may run past `to`, is searched for records.
 // With `resume`, the search goes on from there instead of from `from`.
-// `cursor` is the calling thread's, kept from one search to the next.
-void SearchStretch(const ModelReader& reader, DataCursor& cursor, std::int64_t from,
+// `scratch` is the calling thread's.
+void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64_t from,
                    std::int64_t to, StretchFinds& finds, SearchResume resume = {});
 
 // The vertex slots as the step-by-step walk leaves them when it stops right
@@ -146,7 +158,7 @@ class StretchSearch {
         std::exception_ptr failure;  // what its search threw instead
     };
 
-    void Search(std::int64_t stretch, StretchFinds& finds, DataCursor& cursor) const;
+    void Search(std::int64_t stretch, StretchFinds& finds, SearchScratch& scratch) const;
     const StretchFinds* NextStretch();
     void ReleaseBehind();
     void Work();
@@ -156,7 +168,7 @@ class StretchSearch {
     StretchFinds rest_;
     const StretchFinds* last_ = nullptr;  // what Next gave last
     std::int64_t lastStretch_ = -1;
-    DataCursor cursor_;          // the walk's thread's
+    SearchScratch scratch_;      // the walk's thread's
     std::int64_t released_ = 0;  // the pages before here are let go
 
     const ModelReader& reader_;
