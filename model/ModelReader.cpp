@@ -130,6 +130,9 @@ int OpenForReading(const std::string& path) {
 }
 
 std::string OpenError::Message() const {
+    if (path.empty()) {
+        return reason;  // nothing to name: no file was chosen
+    }
     return "cannot open \"" + path + "\": " + reason;
 }
 
@@ -140,7 +143,7 @@ ModelReader::~ModelReader() {
 std::optional<OpenError> ModelReader::Open(const std::string& path) {
     Close();
     if (path.empty()) {
-        return OpenError{path, "No file is chosen"};
+        return OpenError{path, "No model file is chosen"};
     }
     // O_NONBLOCK keeps a FIFO or a device from stalling the open; such files are
     // refused right after, by their type.

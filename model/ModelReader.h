@@ -34,7 +34,7 @@ struct DataRange {
 struct OpenError {
     std::string path;
     std::string reason;
-    // "cannot open "PATH": REASON"
+    // "cannot open "PATH": REASON", or REASON alone for an empty path.
     std::string Message() const;
 };
 

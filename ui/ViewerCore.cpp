@@ -131,11 +131,12 @@ void ViewerCore::Scan() {
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
         // that the viewer has memory to go on with: the file stays chosen,
-        // with no polygons, the picture as far as the load drew it.
+        // with no polygons, and the canvas is erased to agree with the fields.
         reader_.Close();
         index_.Release();
         EmptyPolygonFields();
         SetNavigationEnabled(false);
+        canvas_.Erase();
         errors_.OutOfMemory(MemoryError{fields_.Text(Field::Label1), "loading"});
         return;
     }

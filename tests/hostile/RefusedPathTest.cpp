@@ -158,7 +158,8 @@ TEST(EmptyPathField, LoadIsRefusedAndChangesNothing) {
         }
         h.ResetLogs();
         h.core.Scan();
-        ExpectRefused(h, "", "No file is chosen");
+        ExpectRefused(h, "", "No model file is chosen");
+        EXPECT_EQ(h.errors.errors[0].Message(), "No model file is chosen");
         ExpectNothingChanged(h);
         EXPECT_FALSE(h.core.NavigationEnabled());
     }
@@ -168,8 +169,7 @@ TEST(EmptyPathField, CliScanOfAnEmptyNameFailsWithExit1) {
     const CliRun run = RunQuilmoCli({"scan", ""});
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_THAT(run.err, HasSubstr("\"\""));
-    EXPECT_THAT(run.err, HasSubstr("No file is chosen"));
+    EXPECT_EQ(run.err, "quilmo-cli: No model file is chosen\n");
 }
 
 // replay reports a refused step on its line and on stderr, exits 1 at the
@@ -195,7 +195,7 @@ TEST(CliReplay, KeepsGoingAfterRefusedSteps) {
     const auto hasError = [](const std::string& line) {
         return line.find("\"error\":") != std::string::npos;
     };
-    EXPECT_THAT(lines[1], HasSubstr("No file is chosen"));
+    EXPECT_THAT(lines[1], HasSubstr("\"error\":\"No model file is chosen\""));
     EXPECT_THAT(lines[3], HasSubstr(missing));
     EXPECT_THAT(lines[3], HasSubstr(std::strerror(ENOENT)));
     EXPECT_THAT(lines[5], HasSubstr(fifo));
@@ -207,7 +207,7 @@ TEST(CliReplay, KeepsGoingAfterRefusedSteps) {
     EXPECT_THAT(lines[8], HasSubstr("\"current\":1,"));
     EXPECT_THAT(lines[8], HasSubstr("\"beeps\":50,"));
 
-    EXPECT_THAT(run.err, HasSubstr("No file is chosen"));
+    EXPECT_THAT(run.err, HasSubstr("No model file is chosen"));
     EXPECT_THAT(run.err, HasSubstr("\"" + missing + "\": " + std::strerror(ENOENT)));
     EXPECT_THAT(run.err, HasSubstr("\"" + fifo + "\": Not a regular file"));
 }

@@ -1,6 +1,7 @@
 // A load or recall that runs out of memory ends as a refused one does: the
 // error report names the path and the operation, nothing claims a finished
-// load, and the viewer goes on to serve the next operation as usual.
+// load, a load's picture is erased, and the viewer goes on to serve the next
+// operation as usual.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -62,6 +63,9 @@ TEST(OutOfMemory, LoadEndsWithNoPolygonsAndTheNextLoadRuns) {
     for (const Field field : {Field::Label2, Field::Label3, Field::Label7, Field::Label11}) {
         EXPECT_EQ(h.core.Text(field), "") << FieldName(field);
     }
+    // The picture agrees with the emptied fields: what the load drew is gone.
+    ASSERT_FALSE(h.canvas.calls.empty());
+    EXPECT_EQ(h.canvas.calls.back().kind, CanvasCall::Erase);
 
     h.core.Scan();
     EXPECT_EQ(h.errors.memory.size(), 1u);
