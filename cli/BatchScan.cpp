@@ -2,10 +2,18 @@
 
 #include "Progress.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
@@ -29,20 +37,205 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void AddFolder(const fs::path& folder, std::vector<std::string>& files) {
-    std::vector<std::string> found;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
-                                        error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        std::error_code ignored;
-        if (MatchesModelPattern(it->path().filename().string()) && it->is_regular_file(ignored)) {
-            found.push_back(it->path().string());
+constexpr std::size_t NONE = SIZE_MAX;
+
+std::string Joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+// The error line of a folder or entry: its full path, as a file's error names
+// it.
+BatchEntry Failed(const char* what, const std::string& path, int error) {
+    std::error_code failed;
+    const fs::path full = fs::absolute(path, failed);
+    return {path, std::string(what) + " \"" + (failed ? path : full.string()) +
+                      "\": " + std::strerror(error)};
+}
+
+// The tree below one folder given, read a folder at a time from a list of
+// folders still to read, so that only one descriptor is open at any time. A
+// folder that cannot be opened or read, and an entry whose type cannot be
+// learnt, is an error line; the walk goes on past it.
+class FolderWalk {
+  public:
+    explicit FolderWalk(std::vector<BatchEntry>& found) : found_(found) {}
+
+    void Walk(const std::string& root) {
+        pending_.push_back({root, NONE, {}});
+        while (!pending_.empty()) {
+            const Pending folder = std::move(pending_.back());
+            pending_.pop_back();
+            Read(folder);
         }
     }
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
-}
+
+  private:
+    // A folder found and not yet read: its path, the folder read that holds
+    // it (NONE for the folder given) and its name there.
+    struct Pending {
+        std::string path;
+        std::size_t parent;
+        std::string name;
+    };
+    // A folder read, and what it was when it was read.
+    struct Seen {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+        std::size_t parent;
+        std::string name;
+    };
+    enum class Where { Gone, Back, Unknown };
+
+    static int OpenFolder(const std::string& path, bool given) {
+        // Below the folder given, a link is never followed, even one that
+        // took a folder's place since it was listed.
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (given ? 0 : O_NOFOLLOW));
+    }
+
+    // Whether the entry `name` of the folder read as `seen_[at]` still
+    // stands: Gone when that folder, still where it was read, no longer holds
+    // a folder by that name, or when a folder on its way has itself gone from
+    // where it was; Back when a folder by that name is there again; Unknown
+    // when it cannot be told, which the caller reports. `identity`: the folder
+    // the name stood for when it was read, if it was.
+    Where Look(std::size_t at, std::string name, const Seen* identity = nullptr) {
+        for (;;) {
+            const Seen& folder = seen_[at];
+            const int fd = OpenFolder(folder.path, folder.parent == NONE);
+            if (fd >= 0) {
+                struct stat own {};
+                struct stat entry {};
+                const bool same = ::fstat(fd, &own) == 0 && own.st_dev == folder.device &&
+                                  own.st_ino == folder.inode;
+                Where where = Where::Unknown;
+                if (same && ::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+                    const bool asRead = identity != nullptr && entry.st_dev == identity->device &&
+                                        entry.st_ino == identity->inode;
+                    where = !S_ISDIR(entry.st_mode) ? Where::Gone
+                            : identity == nullptr   ? Where::Back
+                            : asRead                ? Where::Unknown
+                                                    : Where::Gone;
+                } else if (same && errno == ENOENT) {
+                    where = Where::Gone;
+                }
+                ::close(fd);
+                if (same) {
+                    return where;
+                }
+                // Another folder stands at that path now: the one read has
+                // gone from it, which its own folder tells.
+            } else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+                return Where::Unknown;
+            }
+            if (folder.parent == NONE) {
+                return Where::Unknown;  // the folder given itself has moved
+            }
+            identity = &folder;
+            name = folder.name;
+            at = folder.parent;
+        }
+    }
+
+    // Opens a folder found; -1 when it has gone, or after its error line. A
+    // folder by the same name that is back in its place is read.
+    int Open(const Pending& folder) {
+        for (int attempt = 0;; ++attempt) {
+            const int fd = OpenFolder(folder.path, folder.parent == NONE);
+            if (fd >= 0) {
+                return fd;
+            }
+            const int error = errno;
+            if (folder.parent != NONE && attempt < 3 &&
+                (error == ENOENT || error == ENOTDIR || error == ELOOP)) {
+                const Where where = Look(folder.parent, folder.name);
+                if (where == Where::Gone) {
+                    return -1;
+                }
+                if (where == Where::Back) {
+                    continue;
+                }
+            }
+            found_.push_back(Failed("cannot open folder", folder.path, error));
+            return -1;
+        }
+    }
+
+    void Read(const Pending& folder) {
+        const int fd = Open(folder);
+        if (fd < 0) {
+            return;
+        }
+        struct stat own {};
+        DIR* const stream = ::fstat(fd, &own) == 0 ? ::fdopendir(fd) : nullptr;
+        if (stream == nullptr) {
+            found_.push_back(Failed("cannot open folder", folder.path, errno));
+            ::close(fd);
+            return;
+        }
+        const std::size_t at = seen_.size();
+        seen_.push_back({folder.path, own.st_dev, own.st_ino, folder.parent, folder.name});
+        for (;;) {
+            errno = 0;
+            const dirent* const entry = ::readdir(stream);
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    found_.push_back(Failed("cannot read folder", folder.path, errno));
+                }
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            Classify(fd, at, name, entry->d_type);
+        }
+        ::closedir(stream);
+    }
+
+    // Takes the entry `name` of the folder read as `seen_[at]` (open on
+    // `fd`) as a model file, a folder to read, or neither.
+    void Classify(int fd, std::size_t at, std::string_view name, unsigned char type) {
+        const std::string path = Joined(seen_[at].path, name);
+        const std::string entryName(name);
+        if (type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(fd, entryName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) {  // an entry that went did not stay through the walk
+                    found_.push_back(Failed("cannot tell the type of", path, errno));
+                }
+                return;
+            }
+            type = S_ISDIR(status.st_mode)   ? DT_DIR
+                   : S_ISREG(status.st_mode) ? DT_REG
+                   : S_ISLNK(status.st_mode) ? DT_LNK
+                                             : DT_FIFO;  // any other: not a model file
+        }
+        if (type == DT_DIR) {
+            pending_.push_back({path, at, entryName});
+        } else if (MatchesModelPattern(name) && type == DT_REG) {
+            found_.push_back({path, {}});
+        } else if (MatchesModelPattern(name) && type == DT_LNK) {
+            // A link to a model file is one; a link that leads nowhere is
+            // none, and one whose end cannot be learnt is loaded to say why.
+            struct stat target {};
+            if (::fstatat(fd, entryName.c_str(), &target, 0) == 0
+                    ? S_ISREG(target.st_mode)
+                    : errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+                found_.push_back({path, {}});
+            }
+        }
+    }
+
+    std::vector<BatchEntry>& found_;
+    std::vector<Pending> pending_;
+    std::vector<Seen> seen_;
+};
 
 // Writes the polygons of a load into its object as the load finds them.
 class JsonLister : public PolygonListener {
@@ -65,15 +258,22 @@ class JsonLister : public PolygonListener {
     bool first_ = true;
 };
 
-// Loads one file and writes its object, on one line; gives whether it loaded.
-bool ScanOne(const std::string& file, bool list, std::ostream& out) {
+// Loads one file and writes its object, on one line, or writes the error line
+// of a folder or entry the walk could not read; gives whether it loaded.
+bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool terminal) {
+    const std::string& file = entry.path;
+    if (entry.error) {
+        out << "{\"path\":" << JsonString(file, terminal)
+            << ",\"error\":" << JsonString(*entry.error, terminal) << "}\n";
+        return false;
+    }
     BlankCanvas canvas;
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     core.InitWindow();
-    out << "{\"path\":" << JsonString(file);
+    out << "{\"path\":" << JsonString(file, terminal);
     JsonLister lister(out);
     if (list) {
         // The list streams out as the load finds it; a file that cannot be
@@ -87,14 +287,14 @@ bool ScanOne(const std::string& file, bool list, std::ostream& out) {
         out << ']';
     }
     if (error) {
-        out << ",\"error\":" << JsonString(*error) << "}\n";
+        out << ",\"error\":" << JsonString(*error, terminal) << "}\n";
         return false;
     }
     out << ",\"polygons\":" << core.Count() << ",\"fields\":{";
     bool first = true;
     for (const Field field : ALL_FIELDS) {
         out << (first ? "" : ",") << JsonString(FieldName(field)) << ':'
-            << JsonString(core.Text(field));
+            << JsonString(core.Text(field), terminal);
         first = false;
     }
     out << '}';
@@ -107,17 +307,22 @@ bool ScanOne(const std::string& file, bool list, std::ostream& out) {
 
 }  // namespace
 
-std::vector<std::string> BatchFiles(const std::vector<std::string>& targets) {
-    std::vector<std::string> files;
+std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
+    std::vector<BatchEntry> entries;
     for (const std::string& target : targets) {
-        std::error_code error;
-        if (fs::is_directory(target, error)) {
-            AddFolder(target, files);
+        struct stat status {};
+        if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            std::vector<BatchEntry> found;
+            FolderWalk(found).Walk(target);
+            std::sort(found.begin(), found.end(),
+                      [](const BatchEntry& a, const BatchEntry& b) { return a.path < b.path; });
+            entries.insert(entries.end(), std::make_move_iterator(found.begin()),
+                           std::make_move_iterator(found.end()));
         } else {
-            files.push_back(target);
+            entries.push_back({target, {}});
         }
     }
-    return files;
+    return entries;
 }
 
 // Without a list, the files are loaded by a few threads at once, each into a
@@ -126,8 +331,8 @@ std::vector<std::string> BatchFiles(const std::vector<std::string>& targets) {
 // a list, each line streams out while its file loads, one file after the
 // other.
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
-                std::ostream& err, bool progress) {
-    const std::vector<std::string> files = BatchFiles(targets);
+                std::ostream& err, bool progress, bool terminal) {
+    const std::vector<BatchEntry> files = BatchFiles(targets);
     bool allLoaded = true;
     ProgressLine line(err, progress);
     const auto done = [&](std::size_t count) {
@@ -139,7 +344,7 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
     const auto workers = static_cast<std::size_t>(BatchLoads());
     if (list || workers == 1 || files.size() < 2) {
         for (std::size_t k = 0; k < files.size(); ++k) {
-            allLoaded = ScanOne(files[k], list, out) && allLoaded;
+            allLoaded = ScanOne(files[k], list, out, terminal) && allLoaded;
             if (!out) {
                 return EXIT_FAILED;
             }
@@ -170,11 +375,12 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             std::ostringstream text;
             bool loaded = false;
             try {
-                loaded = ScanOne(files[k], false, text);
+                loaded = ScanOne(files[k], false, text, terminal);
             } catch (const std::bad_alloc&) {
                 // Beyond the load, which reports its own: the line itself.
-                text.str("{\"path\":" + JsonString(files[k]) + ",\"error\":" +
-                         JsonString(MemoryError{files[k], "loading"}.Message()) + "}\n");
+                text.str("{\"path\":" + JsonString(files[k].path, terminal) + ",\"error\":" +
+                         JsonString(MemoryError{files[k].path, "loading"}.Message(), terminal) +
+                         "}\n");
             }
             {
                 const std::lock_guard lock(mutex);
@@ -192,8 +398,8 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         }
     }
     if (threads.empty()) {
-        for (const std::string& file : files) {
-            allLoaded = ScanOne(file, false, out) && allLoaded;
+        for (const BatchEntry& file : files) {
+            allLoaded = ScanOne(file, false, out, terminal) && allLoaded;
         }
         return allLoaded && out ? EXIT_OK : EXIT_FAILED;
     }

@@ -4,24 +4,40 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quilmo::cli {
 
-// The model files that `targets` name, in order: a file as given; for a
-// folder, every regular file below it whose name matches "*.mdl" without
-// regard to case, in the sorted order of their paths, links to folders not
-// followed. A target that is neither (or does not exist) stays as given, so
-// that its object says why it cannot be opened.
-std::vector<std::string> BatchFiles(const std::vector<std::string>& targets);
+// One line of a batch: a file to load, or a folder or entry below a folder
+// given that could not be read, with the reason.
+struct BatchEntry {
+    std::string path;
+    std::optional<std::string> error;
+};
 
-// Writes the object of every file of `targets`; with `list`, each holds its
-// polygons too. Gives the exit status: 0 when every file loaded, 1 when any
-// failed or standard output could not be written.
+// The lines that `targets` stand for, in order: a file as given; for a
+// folder, every regular file below it whose name matches "*.mdl" without
+// regard to case, links to folders not followed, and every folder below it
+// that could not be opened or read and every entry whose type could not be
+// learnt, all in the sorted order of their paths. A target that is neither
+// (or does not exist) stays as given, so that its object says why it cannot
+// be opened. The folders are read one at a time, so a deep tree needs no
+// more descriptors than a flat one; a folder or entry that vanishes while it
+// is read is left out only once its own folder, still where it was, no
+// longer holds it.
+std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets);
+
+// Writes the object of every file of `targets` and the error line of every
+// folder that could not be read; with `list`, each file's object holds its
+// polygons too. Gives the exit status: 0 when every file loaded and every
+// folder was read, 1 when any was not or standard output could not be
+// written. With `terminal` (standard output is one), the control characters
+// that JSON lets through raw, DEL and U+0080 to U+009F, are escaped too.
 // With `progress`, a batch that runs for more than half a second shows the
 // files done of the files given on `err`.
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
-                std::ostream& err, bool progress);
+                std::ostream& err, bool progress, bool terminal = false);
 
 }  // namespace quilmo::cli

@@ -45,20 +45,27 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::string JsonString(std::string_view text) {
+std::string JsonString(std::string_view text, bool terminal) {
+    static const char* hex = "0123456789abcdef";
     std::string out = "\"";
+    const auto escaped = [&](unsigned code) {
+        out += "\\u00";
+        out += hex[code >> 4];
+        out += hex[code & 0xF];
+    };
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        const auto next = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
             ++i;
-        } else if (c < 0x20) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+        } else if (c < 0x20 || (terminal && c == 0x7F)) {
+            escaped(c);
             ++i;
+        } else if (terminal && c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escaped(next);  // U+0080 to U+009F, the C1 controls
+            i += 2;
         } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
             out.append(text.substr(i, length));
             i += length;
@@ -69,6 +76,44 @@ std::string JsonString(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+std::string TerminalText(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escaped = [&](unsigned char c) {
+        shown += "\\x";
+        shown += hex[c >> 4];
+        shown += hex[c & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = Utf8Length(text, i);
+        const char* name = c == 0x1B   ? "\\e"
+                           : c == '\a' ? "\\a"
+                           : c == '\b' ? "\\b"
+                           : c == '\t' ? "\\t"
+                           : c == '\n' ? "\\n"
+                           : c == '\r' ? "\\r"
+                           : c == '\\' ? "\\\\"
+                                       : nullptr;
+        if (name != nullptr) {
+            shown += name;
+            ++i;
+        } else if (c < 0x20 || c == 0x7F || length == 0) {
+            escaped(c);
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            escaped(c);  // a C1 control as UTF-8: U+0080 to U+009F
+            escaped(static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            shown.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return shown;
 }
 
 std::string JsonNumber(float value) {

@@ -7,12 +7,14 @@
 #include <filesystem>
 
 #include "cli/Commands.h"
+#include "cli/Json.h"
 
 namespace quilmo::cli {
 
 namespace {
 
 bool progressTerminal = false;
+bool outputTerminal = false;
 
 // Polygons between two looks at the clock.
 constexpr std::uint32_t LOOK_EVERY = 4096;
@@ -25,6 +27,14 @@ void SetProgressTerminal(bool terminal) {
 
 bool ProgressTerminal() {
     return progressTerminal;
+}
+
+void SetOutputTerminal(bool terminal) {
+    outputTerminal = terminal;
+}
+
+bool OutputTerminal() {
+    return outputTerminal;
 }
 
 ProgressLine::ProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
@@ -66,10 +76,15 @@ LoadProgress::LoadProgress(std::ostream& err, bool enabled, const std::string& f
     if (enabled && ::stat(file.c_str(), &status) == 0) {
         size_ = static_cast<std::uint64_t>(status.st_size);
     }
-    for (char& c : name_) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            c = '?';  // the line stays one line
+    // The line stays one line, and at most 60 bytes of the name, cut where
+    // a character ends.
+    name_ = TerminalText(name_);
+    if (name_.size() > 60) {
+        std::size_t end = 60;
+        while (end > 0 && (static_cast<unsigned char>(name_[end]) & 0xC0) == 0x80) {
+            --end;
         }
+        name_.resize(end);
     }
 }
 
@@ -88,9 +103,8 @@ void LoadProgress::PolygonAccepted(const AcceptedPolygon& polygon) {
     const double share = size_ > 0 ? 100.0 * at / static_cast<double>(size_) : 0.0;
     const double seconds = line_.Seconds();
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "quilmo-cli: %.60s: %3.0f %% searched, %lld polygons, %.1f MB/s", name_.c_str(),
-                  share, static_cast<long long>(polygon.Number),
+    std::snprintf(text, sizeof text, "quilmo-cli: %s: %3.0f %% searched, %lld polygons, %.1f MB/s",
+                  name_.c_str(), share, static_cast<long long>(polygon.Number),
                   seconds > 0 ? at / seconds / 1e6 : 0.0);
     line_.Show(text);
 }

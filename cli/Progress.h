@@ -1,7 +1,8 @@
 // Progress.h: the one line on a terminal that tells how far a long load, or
 // a batch of them, has come: drawn once it has run for half a second, a few
 // times a second, and cleared at its end. Only where main() found standard
-// error to be a terminal, and never with --quiet.
+// error to be a terminal, and never with --quiet. And whether standard output
+// is a terminal, which names are shown for.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,11 @@ namespace quilmo::cli {
 
 // Whether standard error is a terminal that progress may be drawn on.
 bool ProgressTerminal();
+
+// Whether standard output is a terminal; main() tells, and in-process runs
+// leave it false.
+void SetOutputTerminal(bool terminal);
+bool OutputTerminal();
 
 class ProgressLine {
   public:

@@ -3,12 +3,14 @@
 #include <iomanip>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "BatchScan.h"
 #include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
+#include "cli/Json.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {
@@ -32,21 +34,26 @@ constexpr const char* kScanUsage =
     "           name), limit_reached where the load reached the polygon limit,\n"
     "           error for a file that cannot be loaded; with --list also list,\n"
     "           one entry per polygon (number, point_list, polygon, vertices,\n"
-    "           indices). Files are loaded several at once.\n"
+    "           indices). A folder below that cannot be opened or read gives a\n"
+    "           line of its own with path and error. Files are loaded several\n"
+    "           at once.\n"
     "  --quiet  no progress line: without it, a load (or a batch) that runs for\n"
     "           more than half a second on a terminal shows how far it has come\n"
     "           on standard error, and clears the line at its end\n"
     "  --       ends the options: a FILE may then start with '-'\n"
     "\n"
+    "On a terminal, control characters in names are shown escaped (\\e, \\xHH).\n"
+    "\n"
     "Exit status: 0 when the file (with --json: every file) was loaded, 1 when\n"
-    "one could not be opened, a load ran out of memory or standard output\n"
-    "could not be written, 2 for a usage error.\n";
+    "one (or a folder) could not be opened, a load ran out of memory or\n"
+    "standard output could not be written, 2 for a usage error.\n";
 
 // Prints one line per polygon as the load accepts it, after the path and the
 // table's head; nothing is printed before the file is open.
 class PolygonLister : public PolygonListener {
   public:
-    PolygonLister(std::ostream& out, const ViewerCore& core) : out_(out), core_(core) {}
+    PolygonLister(std::ostream& out, const ViewerCore& core, bool terminal)
+        : out_(out), core_(core), terminal_(terminal) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
         Start();
         out_ << std::setw(5) << polygon.Number << std::setw(12) << polygon.PointListOffset
@@ -60,7 +67,7 @@ class PolygonLister : public PolygonListener {
     // The path and the table's head, once.
     void Start() {
         if (!started_) {
-            out_ << core_.Text(Field::Label1) << '\n'
+            out_ << TerminalText(core_.Text(Field::Label1), terminal_) << '\n'
                  << "  No.  Addr. Pts.  Addr. Poly  Vertices  Indices\n";
             started_ = true;
         }
@@ -69,12 +76,17 @@ class PolygonLister : public PolygonListener {
   private:
     std::ostream& out_;
     const ViewerCore& core_;
+    const bool terminal_;
     bool started_ = false;
 };
 
 }  // namespace
 
 int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    // A path or argument goes to a terminal as TerminalText shows it, to a
+    // pipe or a file as it is.
+    const bool outTerminal = OutputTerminal();
+    const bool errTerminal = ProgressTerminal();
     bool list = false;
     bool json = false;
     bool quiet = false;
@@ -96,7 +108,9 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         } else if (options && argument == "--quiet") {
             quiet = true;
         } else if (options && argument.rfind("--", 0) == 0) {
-            err << "quilmo-cli scan: unexpected argument '" << argument << "'\n\n" << kScanUsage;
+            err << "quilmo-cli scan: unexpected argument '" << TerminalText(argument, errTerminal)
+                << "'\n\n"
+                << kScanUsage;
             return EXIT_USAGE;
         } else {
             targets.push_back(argument);
@@ -107,10 +121,12 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         return EXIT_USAGE;
     }
     if (json) {
-        return RunJsonScan(targets, list, out, err, ProgressTerminal() && !quiet);
+        return RunJsonScan(targets, list, out, err, errTerminal && !quiet, outTerminal);
     }
     if (targets.size() > 1) {
-        err << "quilmo-cli scan: unexpected argument '" << targets[1] << "'\n\n" << kScanUsage;
+        err << "quilmo-cli scan: unexpected argument '" << TerminalText(targets[1], errTerminal)
+            << "'\n\n"
+            << kScanUsage;
         return EXIT_USAGE;
     }
     const std::optional<std::string> file = targets.front();
@@ -120,28 +136,34 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     CountingBeeper beeper;
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
-    PolygonLister lister(out, core);
-    LoadProgress progress(err, ProgressTerminal() && !quiet, *file, list ? &lister : nullptr);
+    PolygonLister lister(out, core, outTerminal);
+    LoadProgress progress(err, errTerminal && !quiet, *file, list ? &lister : nullptr);
     core.SetPolygonListener(&progress);
 
     core.InitWindow();
-    const auto error = LoadAsWindowDoes(core, errors, *file, err);
+    std::ostringstream warnings;  // shown once the progress line is cleared
+    const auto error = LoadAsWindowDoes(core, errors, *file, warnings);
     progress.End();
+    std::istringstream warned(warnings.str());
+    for (std::string warning; std::getline(warned, warning);) {
+        err << TerminalText(warning, errTerminal) << '\n';
+    }
     if (error) {
-        err << "quilmo-cli: " << *error << '\n';
+        err << "quilmo-cli: " << TerminalText(*error, errTerminal) << '\n';
         return EXIT_FAILED;
     }
 
     // Numbers carry their own leading blank; names get one.
     const auto field = [&](Field which) {
         const std::string& text = core.Text(which);
-        out << FieldCaption(which) << (text.empty() || text[0] == ' ' ? "" : " ") << text << '\n';
+        out << FieldCaption(which) << (text.empty() || text[0] == ' ' ? "" : " ")
+            << TerminalText(text, outTerminal) << '\n';
     };
     if (list) {
         lister.Start();  // a file without polygons lists none
         out << '\n';
     } else {
-        out << core.Text(Field::Label1) << '\n';
+        out << TerminalText(core.Text(Field::Label1), outTerminal) << '\n';
     }
     out << "Polygons found: " << core.Count() << '\n';
     for (const Field which :

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "InterruptCleanup.h"
+#include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/FdStream.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     HoldStandardDescriptors();
     quilmo::cli::InstallInterruptCleanup();
     quilmo::cli::SetProgressTerminal(::isatty(STDERR_FILENO) == 1);
+    quilmo::cli::SetOutputTerminal(::isatty(STDOUT_FILENO) == 1);
     std::ios::sync_with_stdio(false);
 
     quilmo::cli::FdStream out(STDOUT_FILENO, std::size_t{1} << 16);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +39,9 @@ struct ChildOptions {
     std::vector<std::pair<int, rlim_t>> limits = {};  // setrlimit before exec
     std::optional<mode_t> umask = {};
     bool ignoreSigpipe = false;
+    // Run by root, the child becomes the user nobody before exec, so that
+    // permission bits hold for it.
+    bool asNobody = false;
 };
 
 struct ChildEnd {
@@ -135,6 +139,10 @@ class CliChild {
                 if (::setrlimit(resource, &limit) != 0) {
                     ::_exit(127);
                 }
+            }
+            if (options.asNobody && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(127);
             }
             if (options.umask) {
                 ::umask(*options.umask);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -35,19 +36,27 @@ std::string ReadAll(int fd) {
     }
 }
 
-// Runs quilmo-cli with standard error on a pseudo-terminal, or on a pipe.
-Streams RunCliOn(const std::vector<std::string>& arguments, bool terminal) {
-    int errRead = -1, errWrite = -1;
+// A pseudo-terminal (raw, so that its bytes are the program's own) or a
+// pipe: the end to read and the end the program writes to.
+void OpenOutput(bool terminal, int ends[2]) {
     if (terminal) {
-        EXPECT_EQ(::openpty(&errRead, &errWrite, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        ::cfmakeraw(&raw);
+        EXPECT_EQ(::openpty(&ends[0], &ends[1], nullptr, &raw, nullptr), 0);
     } else {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        errRead = pipeEnds[0];
-        errWrite = pipeEnds[1];
+        EXPECT_EQ(::pipe(ends), 0);
     }
+}
+
+// Runs quilmo-cli with standard error, and standard output with
+// `outTerminal`, on a pseudo-terminal, or on pipes.
+Streams RunCliOn(const std::vector<std::string>& arguments, bool terminal,
+                 bool outTerminal = false) {
+    int errEnds[2];
+    OpenOutput(terminal, errEnds);
+    const int errRead = errEnds[0], errWrite = errEnds[1];
     int outEnds[2];
-    EXPECT_EQ(::pipe(outEnds), 0);
+    OpenOutput(outTerminal, outEnds);
     std::vector<char*> argv;
     std::string program = QUILMO_CLI_PATH;
     argv.push_back(program.data());
@@ -81,8 +90,9 @@ Streams RunCliOn(const std::vector<std::string>& arguments, bool terminal) {
 
 TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
     TempDir dir;
-    // Some four million polygons from 20 KB: a load of a second or more.
-    const std::string model = (dir.Path() / "crowded.mdl").string();
+    // Some four million polygons from 20 KB: a load of a second or more. Its
+    // name holds DEL and a C1 control, which the line shows escaped.
+    const std::string model = (dir.Path() / "crowded\x7f\xc2\x9b.mdl").string();
     ASSERT_FALSE(bench::WriteModelFile(model, bench::ModelShape::Amplified, 1, 20000));
     const std::string out = (dir.Path() / "out.png").string();
     const std::vector<std::vector<std::string>> commands = {
@@ -92,6 +102,10 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
         const Streams shown = RunCliOn(command, true);
         EXPECT_EQ(shown.status, 0) << shown.err;
         EXPECT_NE(shown.err.find("\rquilmo-cli: "), std::string::npos) << shown.err;
+        if (command[0] != "scan" || command[1] != "--json") {
+            EXPECT_NE(shown.err.find("quilmo-cli: crowded\\x7f\\xc2\\x9b.mdl: "), std::string::npos)
+                << shown.err;
+        }
         EXPECT_EQ(shown.err.substr(shown.err.size() >= 4 ? shown.err.size() - 4 : 0), "\r\x1b[K")
             << "the line is cleared at the end";
         EXPECT_EQ(shown.out.find("\x1b["), std::string::npos);
@@ -106,6 +120,52 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
         if (command[0] == "scan" && command.size() == 2) {
             EXPECT_EQ(RunCliOn({"scan", "--quiet", model}, true).err, "");
         }
+    }
+}
+
+// A name that would clear the screen, set the window's title and start a
+// control sequence by C1 (as a byte and as UTF-8) reaches a terminal escaped,
+// on standard output and in an error on standard error, and a pipe as it is.
+TEST(Progress, NamesReachATerminalEscapedAndAPipeAsTheyAre) {
+    TempDir dir;
+    const std::string name = "q\x1b[2J\x1b]0;T\a\x9b\xc2\x9b\x7f\\\xc3\xa9.mdl";
+    const std::string shown = R"(q\e[2J\e]0;T\a\x9b\xc2\x9b\x7f\\)"
+                              "\xc3\xa9.mdl";
+    const std::string model = dir.Write(name, ModelBuilder().Points6({{1, 0, 0}}, -4090));
+    const std::string folder = dir.Path().string() + "/";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool onErr;
+        std::string onTerminal;
+        std::string onPipe;
+    } cases[] = {
+        {"scan", {"scan", model}, false, folder + shown + "\n", folder + name + "\n"},
+        {"a file that cannot be opened",
+         {"scan", folder + "gone" + name},
+         true,
+         "\"" + folder + "gone" + shown + "\": No such file",
+         "\"" + folder + "gone" + name + "\": No such file"},
+        {"scan --json",
+         {"scan", "--json", model},
+         false,
+         R"(q\u001b[2J\u001b]0;T\u0007\ufffd\u009b\u007f\\)"
+         "\xc3\xa9.mdl\"",
+         R"(q\u001b[2J\u001b]0;T\u0007\ufffd)"
+         "\xc2\x9b\x7f\\\\\xc3\xa9.mdl\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Streams terminal = RunCliOn(c.arguments, true, true);
+        const Streams piped = RunCliOn(c.arguments, false, false);
+        EXPECT_EQ(terminal.status, piped.status);
+        const std::string& seen = c.onErr ? terminal.err : terminal.out;
+        EXPECT_NE(seen.find(c.onTerminal), std::string::npos) << seen;
+        for (const std::string control : {"\x1b", "\a", "\x7f", "\x9b"}) {
+            EXPECT_EQ(seen.find(control), std::string::npos) << seen;
+        }
+        const std::string& passed = c.onErr ? piped.err : piped.out;
+        EXPECT_NE(passed.find(c.onPipe), std::string::npos) << passed;
     }
 }
 

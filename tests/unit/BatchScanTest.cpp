@@ -3,6 +3,8 @@
 // errors of the files that cannot be loaded, and the exit status of the whole.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,6 +130,56 @@ TEST(ScanJson, ManyFilesKeepTheirOrderAndTheLinesOfSingleScans) {
             EXPECT_EQ(first["indices"][2].number, 3);
         }
     }
+}
+
+// Below a folder given, a link to a model file counts and one that leads
+// nowhere does not, a link to a folder is not followed, a FIFO is no model
+// file, and a hidden name is a name; a link to a folder given is walked.
+TEST(ScanJson, LinksBelowAFolderAreNotFollowedIntoFolders) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "models");
+    fs::create_directories(dir.Path() / "other");
+    const std::string real = dir.Write("models/real.mdl", Polygons(2));
+    const std::string hidden = dir.Write("models/.hidden.mdl", Polygons(1));
+    dir.Write("other/o.mdl", Polygons(1));
+    const fs::path models = dir.Path() / "models";
+    fs::create_symlink("real.mdl", models / "tofile.mdl");
+    fs::create_symlink("nowhere.mdl", models / "dangling.mdl");
+    fs::create_symlink("../other", models / "tofolder");
+    ASSERT_EQ(::mkfifo((models / "fifo.mdl").c_str(), 0600), 0);
+
+    const CommandRun run = Cli("scan", {"--json", models.string(), (models / "tofolder").string()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::vector<JsonValue> lines = ParseJsonLines(run.out);
+    EXPECT_EQ(Paths(lines),
+              (std::vector<std::string>{hidden, real, (models / "tofile.mdl").string(),
+                                        (models / "tofolder" / "o.mdl").string()}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2]["polygons"].number, 2);
+}
+
+// A folder that finds no descriptor left to open it with is an error line
+// and exit 1, not an empty folder.
+TEST(ScanJson, AFolderWithoutADescriptorLeftGivesItsErrorLine) {
+    TempDir dir;
+    dir.Write("a.mdl", Polygons(1));
+    const std::string folder = dir.Path().string();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);  // the lowest descriptor free
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const CommandRun run = Cli("scan", {"--json", folder});
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_EQ(run.status, 1);
+    const std::vector<JsonValue> lines = ParseJsonLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["path"].text, folder);
+    EXPECT_EQ(lines[0]["error"].text, "cannot open folder \"" + folder + "\": Too many open files");
 }
 
 TEST(ScanJson, UsageErrorsGiveExitTwo) {

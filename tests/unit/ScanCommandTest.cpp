@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
 #include "support/RunProgram.h"
@@ -117,6 +118,39 @@ TEST(ScanCommand, AFileThatCannotBeOpenedIsNamedWithTheReason) {
         EXPECT_NE(run.err.find("\"" + c.path + "\""), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }
+}
+
+// What a terminal is shown of a name: every control character and every
+// byte that is not UTF-8 as an escape that reads back to it, the rest of
+// UTF-8 as it is, even where its bytes hold a C1 value; and in JSON for a
+// terminal, the controls that JSON lets through raw, escaped as well.
+TEST(TerminalText, ControlsAndStrayBytesAreEscapedAndOtherUtf8Kept) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string shown;
+        std::string json;  // JsonString for a terminal
+    } cases[] = {
+        {"q\x1b[2J\x1b]0;T\a.mdl", R"(q\e[2J\e]0;T\a.mdl)", R"("q\u001b[2J\u001b]0;T\u0007.mdl")"},
+        {"\b\t\n\r", R"(\b\t\n\r)", R"("\u0008\u0009\u000a\u000d")"},
+        {"a\0b\x1f\x7f"s, R"(a\x00b\x1f\x7f)", R"("a\u0000b\u001f\u007f")"},
+        {"\x9b"
+         "2J",
+         R"(\x9b2J)", R"("\ufffd2J")"},
+        {"\xc2\x9b\xc2\x80", R"(\xc2\x9b\xc2\x80)", R"("\u009b\u0080")"},
+        {"\xc2\xa0\xc3\xa9\xe2\x9b\x84", "\xc2\xa0\xc3\xa9\xe2\x9b\x84",
+         "\"\xc2\xa0\xc3\xa9\xe2\x9b\x84\""},
+        {R"(a\b)", R"(a\\b)", R"("a\\b")"},
+        {"\xff\xe2\x9b\xc1\x9b", R"(\xff\xe2\x9b\xc1\x9b)", R"("\ufffd\ufffd\ufffd\ufffd\ufffd")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(cli::TerminalText(c.text), c.shown);
+        EXPECT_EQ(cli::TerminalText(c.text, false), c.text);
+        EXPECT_EQ(cli::JsonString(c.text, true), c.json);
+    }
+    // Off a terminal, JSON keeps DEL and the C1 controls as they are.
+    EXPECT_EQ(cli::JsonString("\x7f\xc2\x9b"), "\"\x7f\xc2\x9b\"");
 }
 
 TEST(ScanCommand, UsageErrorsAndHelp) {
