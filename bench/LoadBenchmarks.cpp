@@ -107,6 +107,24 @@ void LoadWithoutDrawing(benchmark::State& state, const std::string& path, std::u
     MeasureLoad(state, path, size, canvas);
 }
 
+// A progress port that only counts: what telling the progress costs a load.
+class CountedProgress : public WalkProgress {
+  public:
+    bool Walked(std::int64_t, std::int64_t) override {
+        ++told;
+        return true;
+    }
+    std::int64_t told = 0;
+};
+
+void LoadTold(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    NullCanvas canvas;
+    CountedProgress progress;
+    MeasureLoad(state, path, size, canvas, {}, &progress);
+    state.counters["told"] =
+        static_cast<double>(progress.told) / static_cast<double>(state.iterations());
+}
+
 void RasterLoad(benchmark::State& state, const std::string& path, std::uint64_t size) {
     LoadIntoRaster(state, path, size, false);
 }
@@ -179,13 +197,14 @@ void Register(GeneratedFiles& files, std::string_view kind, ModelShape shape, st
 }  // namespace
 
 void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
-                 Canvas& canvas, const std::function<void()>& finish) {
+                 Canvas& canvas, const std::function<void()>& finish, WalkProgress* progress) {
     // The ports of quilmo-cli: beeps counted, fields left to the core.
     cli::QuietStatus status;
     cli::CountingBeeper beeper;
     cli::KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     core.InitWindow();
+    core.SetLoadProgress(progress);
     for (auto _ : state) {
         core.ChooseFile(path);
         core.Scan();
@@ -207,6 +226,7 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
             Register(files, "Memchr", shape, size, MemchrPass);
             Register(files, "Memmem", shape, size, MemmemPass);
             Register(files, "Load", shape, size, LoadWithoutDrawing);
+            Register(files, "LoadTold", shape, size, LoadTold);
             Register(files, "ScanMemory", shape, size, ScanMemory, true);
             Register(files, "RenderMemory", shape, size, RenderMemory, true);
             if (settings.WalkStepByStep(shape, size)) {

@@ -9,7 +9,9 @@
 // "RasterLoad/SHAPE/SIZE" (drawing into the raster canvas, by as many threads
 // as it takes by itself) and "RasterLoadAlone/SHAPE/SIZE" (the same drawn on
 // the calling thread), "Export/SHAPE/SIZE" (quilmo-cli export to /dev/null,
-// for the shapes whose export is not of many gigabytes). All of them open
+// for the shapes whose export is not of many gigabytes), "LoadTold/SHAPE/SIZE"
+// (Load with a progress port told every tenth of a second, as a terminal's
+// progress line is). All of them open
 // and map the file each time through the model reader, so they pay the same
 // mapping costs.
 #pragma once
@@ -22,6 +24,7 @@
 
 #include "bench/GeneratedFiles.h"
 #include "cli/HeadlessPorts.h"
+#include "model/PolygonScanner.h"
 #include "view/Canvas.h"
 
 namespace quilmo::bench {
@@ -37,8 +40,11 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
 // into `canvas`, with bytes per second and the polygons found. A canvas that
 // draws later than it is called gives `finish`, timed after each load, which
 // returns once the load's picture is drawn.
+// `progress`, when given, is told how far each load has come, as the window's
+// and the progress line's are.
 void MeasureLoad(benchmark::State& state, const std::string& path, std::uint64_t size,
-                 Canvas& canvas, const std::function<void()>& finish = {});
+                 Canvas& canvas, const std::function<void()>& finish = {},
+                 WalkProgress* progress = nullptr);
 
 // MeasureLoad into the raster canvas of the window's size, drawn by as many
 // threads as it takes by itself or, `alone`, on the calling thread; in
