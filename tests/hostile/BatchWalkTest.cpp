@@ -21,6 +21,16 @@
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
 
+// A sanitizer's own checks need descriptors of their own, and end the run
+// where none is left.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILMO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILMO_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace quilmo::test {
 namespace {
 
@@ -141,7 +151,11 @@ TEST(BatchWalk, ADeepTreeUnderADescriptorLimitReportsEveryFile) {
     }
     std::sort(files.begin(), files.end());
 
-    for (const rlim_t limit : {rlim_t{16}, rlim_t{4}}) {
+    std::vector<rlim_t> limits = {16};
+#ifndef QUILMO_TEST_SANITIZED
+    limits.push_back(4);
+#endif
+    for (const rlim_t limit : limits) {
         SCOPED_TRACE("RLIMIT_NOFILE " + std::to_string(limit));
         ChildOptions limited;
         limited.limits = {{RLIMIT_NOFILE, limit}};
