@@ -203,6 +203,7 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     ObjWriter writer(obj.Stream(), "# QUILMO export of " + OneLine(*file) + '\n');
     LoadProgress progress(err, ProgressTerminal() && !quiet, *file, &writer);
     core.SetPolygonListener(&progress);
+    core.SetLoadProgress(progress.Port());
     core.InitWindow();
 
     const auto error = LoadAsWindowDoes(core, errors, *file, err);

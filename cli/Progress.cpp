@@ -1,8 +1,8 @@
 #include "Progress.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,9 +15,6 @@ namespace {
 
 bool progressTerminal = false;
 bool outputTerminal = false;
-
-// Polygons between two looks at the clock.
-constexpr std::uint32_t LOOK_EVERY = 4096;
 
 }  // namespace
 
@@ -71,11 +68,10 @@ void ProgressLine::End() {
 
 LoadProgress::LoadProgress(std::ostream& err, bool enabled, const std::string& file,
                            PolygonListener* next)
-    : line_(err, enabled), name_(std::filesystem::path(file).filename().string()), next_(next) {
-    struct stat status {};
-    if (enabled && ::stat(file.c_str(), &status) == 0) {
-        size_ = static_cast<std::uint64_t>(status.st_size);
-    }
+    : line_(err, enabled),
+      enabled_(enabled),
+      name_(std::filesystem::path(file).filename().string()),
+      next_(next) {
     // The line stays one line, and at most 60 bytes of the name, cut where
     // a character ends.
     name_ = TerminalText(name_);
@@ -92,21 +88,23 @@ void LoadProgress::PolygonAccepted(const AcceptedPolygon& polygon) {
     if (next_ != nullptr) {
         next_->PolygonAccepted(polygon);
     }
-    if (++sinceLook_ < LOOK_EVERY) {
-        return;
-    }
-    sinceLook_ = 0;
+    polygons_ = polygon.Number;
+    lastFound_ = polygon.PolygonOffset;
+}
+
+bool LoadProgress::Walked(std::int64_t walked, std::int64_t length) {
     if (!line_.Due()) {
-        return;
+        return true;
     }
-    const auto at = static_cast<double>(polygon.PolygonOffset);
-    const double share = size_ > 0 ? 100.0 * at / static_cast<double>(size_) : 0.0;
+    const auto at = static_cast<double>(std::max(walked, lastFound_));
+    const double share = length > 0 ? 100.0 * at / static_cast<double>(length) : 0.0;
     const double seconds = line_.Seconds();
     char text[200];
     std::snprintf(text, sizeof text, "quilmo-cli: %s: %3.0f %% searched, %lld polygons, %.1f MB/s",
-                  name_.c_str(), share, static_cast<long long>(polygon.Number),
+                  name_.c_str(), share, static_cast<long long>(polygons_),
                   seconds > 0 ? at / seconds / 1e6 : 0.0);
     line_.Show(text);
+    return true;
 }
 
 }  // namespace quilmo::cli

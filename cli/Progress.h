@@ -48,19 +48,25 @@ class ProgressLine {
 
 // Passes each polygon on to `next` (if any) and keeps the line of a load of
 // `file`: the share of the file searched, the polygons found and the rate.
-class LoadProgress : public PolygonListener {
+// The load tells it how far it has come (Port), polygons or none, so the
+// line moves also through zeros, noise and holes.
+class LoadProgress : public PolygonListener, public WalkProgress {
   public:
     LoadProgress(std::ostream& err, bool enabled, const std::string& file,
                  PolygonListener* next = nullptr);
     void PolygonAccepted(const AcceptedPolygon& polygon) override;
+    bool Walked(std::int64_t walked, std::int64_t length) override;
+    // What the load is to tell: this, or nothing where no line is drawn.
+    WalkProgress* Port() { return enabled_ ? this : nullptr; }
     void End() { line_.End(); }
 
   private:
     ProgressLine line_;
+    const bool enabled_;
     std::string name_;
-    std::uint64_t size_ = 0;
     PolygonListener* next_;
-    std::uint32_t sinceLook_ = 0;
+    std::int64_t polygons_ = 0;   // found so far
+    std::int64_t lastFound_ = 0;  // the offset of the last one's record
 };
 
 }  // namespace quilmo::cli

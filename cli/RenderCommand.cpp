@@ -204,6 +204,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     }
     LoadProgress progress(err, ProgressTerminal() && !quiet, *file);
     core.SetPolygonListener(&progress);
+    core.SetLoadProgress(progress.Port());
     const auto error = LoadAsWindowDoes(core, errors, *file, err);
     progress.End();
     if (error) {

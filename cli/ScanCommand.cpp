@@ -139,6 +139,7 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     PolygonLister lister(out, core, outTerminal);
     LoadProgress progress(err, errTerminal && !quiet, *file, list ? &lister : nullptr);
     core.SetPolygonListener(&progress);
+    core.SetLoadProgress(progress.Port());
 
     core.InitWindow();
     std::ostringstream warnings;  // shown once the progress line is cleared

@@ -123,6 +123,34 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
     }
 }
 
+// Groups of 800 tags 6 bytes apart whose search windows all lie over one run
+// of records that each fail the check only at a late vertex index: a load of
+// a second or so that finds no polygon at all.
+ModelBuilder SlowWithoutPolygons(int groups) {
+    ModelBuilder model;
+    for (int g = 0; g < groups; ++g) {
+        for (int i = 0; i < 800; ++i) {
+            model.Int32(0x0001001A).Int16(static_cast<std::int16_t>(800 - i));
+        }
+        for (int w = 0; w < 2600; ++w) {
+            model.Int16(w % 20 == 19 ? 51 : 42);
+        }
+        model.Repeat16(60, 51);
+    }
+    return model;
+}
+
+// The line tells how far the load has come also where it finds nothing.
+TEST(Progress, MovesThroughALoadThatFindsNoPolygon) {
+    TempDir dir;
+    const std::string model = dir.Write("empty-handed.mdl", SlowWithoutPolygons(40));
+    const Streams shown = RunCliOn({"scan", model}, true);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Polygons found: 0\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.err.find("\rquilmo-cli: empty-handed.mdl: "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("% searched, 0 polygons, "), std::string::npos) << shown.err;
+}
+
 // A name that would clear the screen, set the window's title and start a
 // control sequence by C1 (as a byte and as UTF-8) reaches a terminal escaped,
 // on standard output and in an error on standard error, and a pipe as it is.
