@@ -8,7 +8,8 @@
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A screen that holds the whole window at a device pixel ratio of 2.
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUILMO_TEST_SCREENS "/2560x1600.json");
     }
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();  // listing needs no display

@@ -1,6 +1,7 @@
 // The window quilmo11 under real mouse and key input: its controls, the tab
 // order and focus, the three states, the buttons, the canvas's pixels, the
 // message for a file that cannot be opened, the beeps and EXIT.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -13,7 +14,9 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include "WindowHarness.h"
 #include "ui/qt/FieldLabel.h"
@@ -179,7 +182,11 @@ TEST_F(Window, EveryControlHasItsKindTextPlaceFontAndStartState) {
             auto* line = static_cast<LineControl*>(control);
             EXPECT_EQ(line->From(), QPoint(row.left / 15, row.top / 15));
             EXPECT_EQ(line->To(), QPoint(row.width / 15, row.height / 15));
-            EXPECT_EQ(control->geometry(), QRect(line->From(), line->To()).normalized());
+            // Both ends are the line's pixels, whichever way it runs.
+            EXPECT_EQ(
+                control->geometry(),
+                QRect(QPoint(std::min(row.left, row.width), std::min(row.top, row.height)) / 15,
+                      QPoint(std::max(row.left, row.width), std::max(row.top, row.height)) / 15));
             continue;
         }
         EXPECT_EQ(TextOf(control), row.text);
@@ -717,10 +724,77 @@ TEST_F(Window, InputDuringALoadWaitsForItAndExitEndsIt) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// Every status field shows its whole text in its fixed rectangle: a number
-// too wide for its field in a smaller size of its font, a long path from its
-// end, so that the file name shows; the field's text stays whole.
-TEST_F(Window, FieldsShowTheirWholeTextInTheirPlace) {
+// The darkest rows of text, as a reader sees them: the lowest row of
+// `rect` (window pixels) in which some pixel is nearly black.
+int InkBottom(const QImage& shot, QRect rect) {
+    for (int y = rect.bottom(); y >= rect.top(); --y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 96) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+// What the field's tooltip shows once the mouse rests on it, after the one
+// shown before, if any, has gone.
+QString TooltipOf(QWidget* field) {
+    QToolTip::hideText();
+    static_cast<void>(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    const QPoint at = field->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, field->mapToGlobal(at));
+    QApplication::sendEvent(field, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// A number too wide for its field is drawn narrower, then smaller, down to
+// 80 % of the field's size, on the baseline of the caption beside it; one
+// that even so does not fit shows "…" and its end, and the whole number in
+// a tooltip. The field's text and place stay as they are.
+TEST_F(Window, FieldsShowLongNumbersReadablyOnTheCaptionsBaseline) {
+    const struct {
+        const char* field;
+        const char* caption;  // on the field's row, with no letter below the baseline
+        const char* text;
+        const char* cutTo;  // what the field shows after "…"; none for the whole number
+    } cases[] = {
+        {"Label7", "Label8", " 28", nullptr},           {"Label7", "Label8", " 32413349", nullptr},
+        {"Label7", "Label8", " 2147483776", "3776"},    {"Label3", "Label8", "-4294967338", "7338"},
+        {"Label13", "Label12", " 2147483776", nullptr},
+    };
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* field = Get<FieldLabel>(c.field);
+        const QRect place = field->geometry();
+        field->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(field->geometry(), place);
+
+        const QString shown = field->ShownText();
+        const QFont font = field->ShownFont();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(shown), field->contentsRect().width());
+        EXPECT_GE(font.pixelSize(), std::ceil(0.8 * field->font().pixelSize()));
+        if (c.cutTo == nullptr) {
+            EXPECT_EQ(shown.trimmed(), QString::fromLatin1(c.text).trimmed());
+            EXPECT_EQ(TooltipOf(field), "");
+        } else {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QLatin1String(c.cutTo))) << shown.toStdString();
+            EXPECT_EQ(TooltipOf(field), c.text);
+        }
+
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int baseline = InkBottom(shot, Get(c.caption)->geometry());
+        ASSERT_GT(baseline, 0);
+        EXPECT_EQ(InkBottom(shot, place), baseline);
+    }
+}
+
+// The path field shows the end of a long path, so that the file name shows,
+// and the whole path in a tooltip.
+TEST_F(Window, PathFieldShowsTheEndOfALongPath) {
     startDirectory = (dir.Path() / std::string(100, 'a') / std::string(100, 'b')).string();
     std::filesystem::create_directories(startDirectory);
     TwoTriangles().WriteTo(startDirectory + "/house.mdl");
@@ -733,20 +807,190 @@ TEST_F(Window, FieldsShowTheirWholeTextInTheirPlace) {
     EXPECT_TRUE(path->ShownText().endsWith(QStringLiteral("/house.mdl")));
     EXPECT_LE(QFontMetrics(path->ShownFont()).horizontalAdvance(path->ShownText()),
               path->contentsRect().width());
+    EXPECT_EQ(TooltipOf(path), path->text());
 
-    const QRect before = Get("Label3")->geometry();
-    for (const char* text : {" 2147483776", " 32413349", "-4294967338"}) {
-        auto* field = Get<FieldLabel>("Label3");
-        field->setText(QString::fromLatin1(text));
-        EXPECT_EQ(field->ShownText(), field->text());
-        EXPECT_LE(QFontMetrics(field->ShownFont()).horizontalAdvance(field->text()),
-                  field->contentsRect().width())
-            << text;
-        EXPECT_LT(field->ShownFont().pixelSize(), field->font().pixelSize()) << text;
-        EXPECT_EQ(field->geometry(), before);
+    ClickFile("house.mdl");  // a short path shows whole, with no tooltip
+    startDirectory = dir.Path().string();
+    Open();
+    ClickFile("a.mdl");
+    EXPECT_EQ(Get<FieldLabel>("Label1")->ShownText(), PathOf("a.mdl"));
+    EXPECT_EQ(TooltipOf(Get("Label1")), "");
+}
+
+// "Poly #" shows the start of a number too wide for it, never its end, which
+// would read as another polygon's number: once the user has typed it and
+// clicked "< Show", and when the viewer writes one while the user is
+// elsewhere.
+TEST_F(Window, NumberBoxShowsTheStartOfALongNumber) {
+    ModelBuilder none;
+    none.Points6({{1, 2, 3}}, -4096).Zeros(40);
+    dir.Write("none.mdl", none);
+    Open();
+    DoubleClickFile("none.mdl");  // "< Show" then has no polygon to show
+    ASSERT_TRUE(NavigationEnabled());
+    auto* box = Get<QLineEdit>("Text1");
+    const auto expectStartShown = [box] {
+        ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width());
+        EXPECT_EQ(box->cursorPosition(), 0);
+        box->repaint();
+        EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), box->width() / 4);
+    };
+
+    ClickAt(box, box->rect().center());
+    for (char digit : std::string("67108864")) {
+        Letter(digit);
     }
-    Get<FieldLabel>("Label3")->setText(QStringLiteral(" 28"));
-    EXPECT_EQ(Get<FieldLabel>("Label3")->ShownFont(), Get("Label3")->font());
+    ASSERT_EQ(box->cursorPosition(), 8);
+    Click("Command6");
+    EXPECT_EQ(Text("Text1"), "67108864");
+    expectStartShown();
+
+    ASSERT_EQ(FocusName(), "Command6");
+    box->setText(QStringLiteral("12345678"));
+    expectStartShown();
+}
+
+// The six lines lie beneath the controls: Line5 and Line6 stop at the
+// canvas's edge, and the four around the center controls meet at every
+// corner, at every device pixel ratio (this runs at 1, 1.25, 1.5 and 2).
+TEST_F(Window, LinesStopAtTheCanvasAndMeetAtTheCorners) {
+    Open();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double ratio = window->devicePixelRatioF();
+    ASSERT_EQ(shot.width(), std::lround(window->width() * ratio));
+    // The first and last of the screen's pixels that lie wholly within the
+    // window's pixel x (or y); at a ratio of 1 or more there is at least one.
+    const auto first = [ratio](int x) { return static_cast<int>(std::ceil(x * ratio)); };
+    const auto last = [ratio](int x) { return static_cast<int>(std::floor((x + 1) * ratio)) - 1; };
+    const auto isLine = [&](int x, int y) { return shot.pixel(x, y) == BLACK; };
+    const QRect canvas = Get("Picture1")->geometry();
+
+    // Line5 runs right from inside the canvas's edge, Line6 down from it.
+    const QPoint line5 = Get<LineControl>("Line5")->From();
+    const QPoint line6 = Get<LineControl>("Line6")->From();
+    ASSERT_TRUE(canvas.contains(line5) && canvas.contains(line6));
+    for (int y = first(line5.y()); y <= last(line5.y()); ++y) {
+        for (int x = first(canvas.left()); x <= last(canvas.right()); ++x) {
+            ASSERT_FALSE(isLine(x, y)) << "Line5 in the canvas at " << x << "," << y;
+        }
+        EXPECT_TRUE(isLine(first(canvas.right() + 1), y)) << "Line5 leaves a gap at row " << y;
+    }
+    for (int x = first(line6.x()); x <= last(line6.x()); ++x) {
+        for (int y = first(canvas.top()); y <= last(canvas.bottom()); ++y) {
+            ASSERT_FALSE(isLine(x, y)) << "Line6 in the canvas at " << x << "," << y;
+        }
+        EXPECT_TRUE(isLine(x, first(canvas.bottom() + 1))) << "Line6 leaves a gap at column " << x;
+    }
+
+    // Each end of the frame's lines is a corner, drawn whole.
+    for (const char* name : {"Line1", "Line2", "Line3", "Line4"}) {
+        const auto* line = Get<LineControl>(name);
+        for (QPoint end : {line->From(), line->To()}) {
+            for (int y = first(end.y()); y <= last(end.y()); ++y) {
+                for (int x = first(end.x()); x <= last(end.x()); ++x) {
+                    EXPECT_TRUE(isLine(x, y)) << name << " corner at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// The twips of a control from its row, its right and bottom edges past its
+// last pixel; a line's row holds its two ends.
+QRect TwipsOf(const ControlRow& row) {
+    if (std::string(row.kind) == "line") {
+        return QRect(
+            QPoint(std::min(row.left, row.width), std::min(row.top, row.height)),
+            QPoint(std::max(row.left, row.width), std::max(row.top, row.height)) + QPoint(14, 14));
+    }
+    return QRect(row.left, row.top, row.width, row.height);
+}
+
+// The order of two edges: -1, 0 or 1.
+int Order(int a, int b) {
+    return (a > b) - (a < b);
+}
+
+// On a screen whose available area cannot hold the window, it is laid out at
+// the largest size that fits, down to half a pixel of the screen for each of
+// the window's: every control, its font and the canvas scaled by one factor,
+// in the same order, the load's picture scaled down to the canvas. This runs
+// on offscreen screens of 1366 x 768 at 1.25, 1024 x 600, and 320 x 240,
+// which holds even the smallest window only in part.
+class SmallScreen : public Window {};
+
+TEST_F(SmallScreen, WholeWindowShowsAtTheLargestSizeThatFits) {
+    LoadByDoubleClick();
+    const QScreen* screen = window->screen();
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize frameSize = frame.size() - window->size();
+    const double ratio = screen->devicePixelRatio();
+    const double fit = std::min(static_cast<double>(area.width() - frameSize.width()) / 734,
+                                static_cast<double>(area.height() - frameSize.height()) / 625);
+    ASSERT_LT(fit, 1.0) << "the screen holds the whole window";
+    const double factor = std::max(fit, 0.5 / ratio);
+    EXPECT_NEAR(window->width(), 734 * factor, 0.5);
+    EXPECT_NEAR(window->height(), 625 * factor, 0.5);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    if (fit >= 0.5 / ratio) {
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+    } else {
+        EXPECT_EQ(frame.topLeft(), area.topLeft());
+    }
+
+    std::vector<QRect> shown;
+    for (const ControlRow& row : CONTROLS) {
+        SCOPED_TRACE(row.name);
+        QWidget* control = Get(row.name);
+        const QRect twips = TwipsOf(row);
+        const QRect place = control->geometry();
+        EXPECT_NEAR(place.left(), twips.left() * factor / 15, 0.5);
+        EXPECT_NEAR(place.top(), twips.top() * factor / 15, 0.5);
+        EXPECT_NEAR(place.right() + 1, (twips.right() + 1) * factor / 15,
+                    0.5 + (row.kind == std::string("line")));
+        EXPECT_NEAR(place.bottom() + 1, (twips.bottom() + 1) * factor / 15,
+                    0.5 + (row.kind == std::string("line")));
+        EXPECT_TRUE(window->rect().contains(place));
+        if (row.points > 0) {
+            EXPECT_NEAR(control->font().pixelSize(), row.points * 4 / 3 * factor - 0.5, 0.5);
+        }
+        shown.push_back(place);
+    }
+    // Every edge of every control keeps its side of every other's.
+    for (std::size_t a = 0; a < shown.size(); ++a) {
+        for (std::size_t b = 0; b < shown.size(); ++b) {
+            const QRect ta = TwipsOf(CONTROLS[a]);
+            const QRect tb = TwipsOf(CONTROLS[b]);
+            const auto keeps = [](int full, int now) {
+                return full == 0 || now == 0 || now == full;
+            };
+            EXPECT_TRUE(
+                keeps(Order(ta.left(), tb.right() + 1),
+                      Order(shown[a].left(), shown[b].right() + 1)) &&
+                keeps(Order(ta.top(), tb.bottom() + 1),
+                      Order(shown[a].top(), shown[b].bottom() + 1)) &&
+                keeps(Order(ta.left(), tb.left()), Order(shown[a].left(), shown[b].left())) &&
+                keeps(Order(ta.top(), tb.top()), Order(shown[a].top(), shown[b].top())))
+                << CONTROLS[a].name << " and " << CONTROLS[b].name;
+        }
+    }
+
+    // The two red triangles, their corners where the canvas's scale puts them.
+    const QImage picture = Picture();
+    const double shrink = static_cast<double>(picture.width()) / (473 * ratio);
+    EXPECT_NEAR(shrink, factor, 2.0 / 473);
+    for (const QPoint& corner : {FIRST[0], FIRST[1], FIRST[2], SECOND[0], SECOND[1], SECOND[2]}) {
+        const QPoint at((corner.x() + 0.5) * ratio * shrink, (corner.y() + 0.5) * ratio * shrink);
+        int reddest = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb pixel = picture.pixel(at + QPoint(dx, dy));
+                reddest = std::max(reddest, qRed(pixel) - qGreen(pixel));
+            }
+        }
+        EXPECT_GT(reddest, 64) << corner.x() << "," << corner.y();
+    }
 }
 
 }  // namespace

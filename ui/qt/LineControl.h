@@ -1,5 +1,6 @@
 // LineControl.h: one of the window's six lines, one pixel wide, solid, in the
-// window-text color.
+// window-text color. Lines are drawn on the window's own surface, beneath
+// every other control, so a control that a line runs into covers its end.
 #pragma once
 
 #include <QPoint>
@@ -14,6 +15,9 @@ class LineControl : public QWidget {
     // A horizontal or vertical line from `from` to `to`, both ends included,
     // in pixels of the parent.
     LineControl(QPoint from, QPoint to, QWidget* parent = nullptr);
+
+    // Moves the line's ends, as when the window is laid out at another size.
+    void SetEnds(QPoint from, QPoint to);
 
     QPoint From() const { return from_; }
     QPoint To() const { return to_; }

@@ -55,11 +55,21 @@ void PictureBox::Changed() {
     }
 }
 
+// Where the window is laid out smaller than the canvas's own size, to fit a
+// small screen, the picture is scaled down to the box, averaging the pixels
+// that each shown pixel covers, so that no line drops out.
 void PictureBox::paintEvent(QPaintEvent*) {
     updatePending_ = false;
     QPainter painter(this);
     QImage picture = RasterImage(canvas_);
-    picture.setDevicePixelRatio(canvas_.Scale());
+    if (size() == size_) {
+        picture.setDevicePixelRatio(canvas_.Scale());
+    } else {
+        const double ratio = devicePixelRatioF();
+        picture = picture.scaled(QSize(qRound(width() * ratio), qRound(height() * ratio)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(ratio);
+    }
     painter.drawImage(QPointF(0, 0), picture);
 }
 

@@ -15,7 +15,8 @@ class PictureBox : public QWidget, public Canvas {
     Q_OBJECT
 
   public:
-    // A canvas of `size` pixels in `background`.
+    // A canvas of `size` pixels in `background`, the size the core draws in
+    // whatever size the box is laid out at.
     PictureBox(QSize size, QColor background, QWidget* parent = nullptr);
 
     void SetPen(CanvasPoint point) override;
@@ -33,7 +34,7 @@ class PictureBox : public QWidget, public Canvas {
     void Changed();
 
     RasterCanvas canvas_;
-    QSize size_;  // in the window's pixels
+    QSize size_;  // in the window's pixels at its full size
     bool updatePending_ = false;
 };
 

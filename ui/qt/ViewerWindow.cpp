@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScreen>
+#include <QWindow>
 
 #include "ui/qt/CommandButton.h"
 #include "ui/qt/DirListBox.h"
@@ -111,16 +114,18 @@ constexpr LineSpec LINES[] = {
     {"Line6", 3720, 7920, 3720, 8160},    // stroke below the canvas
 };
 
-int Pixels(int twips) {
+// At the window's full size.
+int FullPixels(int twips) {
     return twips / TWIPS_PER_PIXEL;
 }
 
 }  // namespace
 
-QFont ControlFont(double points) {
+QFont ControlFont(double points, double factor) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(qRound(points * 96.0 / 72.0));
+    font.setPixelSize(
+        std::max(1, static_cast<int>(std::floor(points * 96.0 / 72.0 * factor + 1e-9))));
     font.setBold(true);
     font.setItalic(false);
     font.setUnderline(false);
@@ -141,12 +146,11 @@ ViewerWindow::ViewerWindow(WindowServices services, QWidget* parent)
     icon.addFile(QStringLiteral(":/icons/quilmo-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/quilmo-32.png"), QSize(32, 32));
     setWindowIcon(icon);
-    setFixedSize(Pixels(WINDOW_WIDTH_TWIPS), Pixels(WINDOW_HEIGHT_TWIPS));
-    move(Pixels(WINDOW_LEFT_TWIPS), Pixels(WINDOW_TOP_TWIPS));
-    setFont(ControlFont(8.25));
 
     CreateControls();
     CreateLines();
+    LayOut(FittingFactor());
+    MoveIntoScreen(PointAt(WINDOW_LEFT_TWIPS, WINDOW_TOP_TWIPS));
     SetTabOrder();
 
     // The window's own background; the palette's other colors stay the
@@ -226,7 +230,7 @@ void ViewerWindow::CreateControls() {
                     // A status field: its whole text in its fixed place.
                     control =
                         new FieldLabel((row.Looks & PATH_FIELD) != 0 ? FieldLabel::Fit::ElideStart
-                                                                     : FieldLabel::Fit::ShrinkFont,
+                                                                     : FieldLabel::Fit::Narrow,
                                        this);
                 }
                 break;
@@ -246,16 +250,11 @@ void ViewerWindow::CreateControls() {
                 control = file1_ = new FileListBox(this);
                 break;
             case Kind::Canvas:
-                control = picture1_ =
-                    new PictureBox(QSize(Pixels(row.Width), Pixels(row.Height)), windowColor, this);
+                control = picture1_ = new PictureBox(
+                    QSize(FullPixels(row.Width), FullPixels(row.Height)), windowColor, this);
                 break;
         }
         control->setObjectName(QString::fromLatin1(row.Name));
-        control->setGeometry(Pixels(row.Left), Pixels(row.Top), Pixels(row.Width),
-                             Pixels(row.Height));
-        if (row.Points > 0) {
-            control->setFont(ControlFont(row.Points));
-        }
         QPalette colors = control->palette();
         if ((row.Looks & WINDOW_COLOR_BACKGROUND) != 0) {
             colors.setColor(QPalette::Button, windowColor);
@@ -284,10 +283,101 @@ void ViewerWindow::CreateControls() {
 
 void ViewerWindow::CreateLines() {
     for (const LineSpec& row : LINES) {
-        auto* line = new LineControl(QPoint(Pixels(row.FromX), Pixels(row.FromY)),
-                                     QPoint(Pixels(row.ToX), Pixels(row.ToY)), this);
+        auto* line =
+            new LineControl(PointAt(row.FromX, row.FromY), PointAt(row.ToX, row.ToY), this);
         line->setObjectName(QString::fromLatin1(row.Name));
     }
+}
+
+int ViewerWindow::Pixels(int twips) const {
+    return qRound(twips * factor_ / TWIPS_PER_PIXEL);
+}
+
+QPoint ViewerWindow::PointAt(int x, int y) const {
+    return QPoint(Pixels(x), Pixels(y));
+}
+
+// Each edge is rounded on its own, so that controls that meet at 1x meet at
+// every factor.
+void ViewerWindow::LayOut(double factor) {
+    factor_ = factor;
+    setFixedSize(Pixels(WINDOW_WIDTH_TWIPS), Pixels(WINDOW_HEIGHT_TWIPS));
+    setFont(ControlFont(8.25, factor));
+    for (const ControlSpec& row : CONTROLS) {
+        QWidget* control = Control<QWidget>(row.Name);
+        control->setGeometry(
+            QRect(PointAt(row.Left, row.Top),
+                  PointAt(row.Left + row.Width, row.Top + row.Height) - QPoint(1, 1)));
+        if (row.Points > 0) {
+            control->setFont(ControlFont(row.Points, factor));
+        }
+    }
+    for (const LineSpec& row : LINES) {
+        Control<LineControl>(row.Name)->SetEnds(PointAt(row.FromX, row.FromY),
+                                                PointAt(row.ToX, row.ToY));
+    }
+}
+
+QMargins ViewerWindow::FrameMargins() const {
+    const QWindow* window = windowHandle();
+    return window != nullptr ? window->frameMargins() : QMargins();
+}
+
+// The available area leaves out the desktop's panels; the frame is known
+// once the window manager has framed the window, and taken as none before.
+double ViewerWindow::FittingFactor() const {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) {
+        return 1.0;
+    }
+    const QRect area = shownOn->availableGeometry();
+    const QMargins frame = FrameMargins();
+    const double across = static_cast<double>(area.width() - frame.left() - frame.right()) /
+                          FullPixels(WINDOW_WIDTH_TWIPS);
+    const double down = static_cast<double>(area.height() - frame.top() - frame.bottom()) /
+                        FullPixels(WINDOW_HEIGHT_TWIPS);
+    const double fit = std::min(across, down);
+    if (fit >= 1.0) {
+        return 1.0;
+    }
+    return std::max(fit, std::min(1.0, SMALLEST_WINDOW_RATIO / shownOn->devicePixelRatio()));
+}
+
+void ViewerWindow::MoveIntoScreen(QPoint corner) {
+    if (const QScreen* shownOn = screen()) {
+        const QRect area = shownOn->availableGeometry();
+        const QMargins frame = FrameMargins();
+        const QSize outer = size().grownBy(frame);
+        corner.setX(std::max(area.left(),
+                             std::min(corner.x(), area.left() + area.width() - outer.width())));
+        corner.setY(std::max(area.top(),
+                             std::min(corner.y(), area.top() + area.height() - outer.height())));
+    }
+    move(corner);
+}
+
+void ViewerWindow::Refit() {
+    const double factor = FittingFactor();
+    if (factor != factor_) {
+        LayOut(factor);
+        MoveIntoScreen(pos());
+    }
+}
+
+void ViewerWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!followsScreen_ && windowHandle() != nullptr) {
+        followsScreen_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &ViewerWindow::Refit);
+    }
+    Refit();
+}
+
+// A window manager that frames the window moves it; the frame it adds may
+// no longer fit at the factor chosen before.
+void ViewerWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    Refit();
 }
 
 // Qt passes over the controls that take no focus (the labels and the canvas)

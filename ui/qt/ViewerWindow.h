@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QMargins>
 #include <QWidget>
 
 #include "ui/ViewerCore.h"
@@ -40,11 +41,18 @@ inline constexpr int WINDOW_HEIGHT_TWIPS = 9375;
 inline constexpr int WINDOW_LEFT_TWIPS = 90;
 inline constexpr int WINDOW_TOP_TWIPS = 390;
 
+// Where the screen cannot hold the window at its device pixel ratio, the
+// window is laid out smaller, down to this ratio of its pixels to the
+// screen's: below it the captions no longer read.
+inline constexpr double SMALLEST_WINDOW_RATIO = 0.5;
+
 // The window's bold sans-serif face at a size in points, in the pixels that
 // size has at 96 dots per inch, so that captions fit their controls as the
-// twips place them. Where "MS Sans Serif" is missing, a condensed DejaVu Sans
-// takes its place, close to its width.
-QFont ControlFont(double points);
+// twips place them; in a window laid out at `factor` of its size, that many
+// times as many pixels, rounded down, so that a caption that fits its
+// control still does. Where "MS Sans Serif" is missing, a condensed DejaVu
+// Sans takes its place, close to its width.
+QFont ControlFont(double points, double factor = 1.0);
 
 class ViewerWindow : public QWidget {
     Q_OBJECT
@@ -55,10 +63,27 @@ class ViewerWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void CreateControls();
     void CreateLines();
+    // Places every control, its font and the lines at `factor` of the size
+    // the twips give, one factor for all of them.
+    void LayOut(double factor);
+    // The largest factor, 1 at most, at which the window and its frame fit
+    // the screen's available area.
+    double FittingFactor() const;
+    // Lays the window out again where the screen or the frame has changed
+    // so that another factor fits.
+    void Refit();
+    // Moves the window's frame to `corner`, or as near it as keeps the frame
+    // inside the screen's available area.
+    void MoveIntoScreen(QPoint corner);
+    QMargins FrameMargins() const;
+    int Pixels(int twips) const;
+    QPoint PointAt(int x, int y) const;
     void SetTabOrder();
     void Connect();
     // Runs one of the core's operations, then shows the fields it wrote.
@@ -76,6 +101,8 @@ class ViewerWindow : public QWidget {
     unsigned polygonsSinceClock_ = 0;
     bool busy_ = false;        // an operation runs
     bool closeAsked_ = false;  // by the window manager, while one ran
+    double factor_ = 1.0;      // of the window's size in twips
+    bool followsScreen_ = false;
 
     PictureBox* picture1_ = nullptr;
     DriveListBox* drive1_ = nullptr;
