@@ -1,5 +1,6 @@
 #include "BatchScan.h"
 
+#include "FileIdentity.h"
 #include "Progress.h"
 
 #include <dirent.h>
@@ -333,6 +334,17 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
                 std::ostream& err, bool progress, bool terminal) {
     const std::vector<BatchEntry> files = BatchFiles(targets);
+    std::vector<std::string> inputs;
+    for (const BatchEntry& file : files) {
+        if (!file.error) {
+            inputs.push_back(file.path);
+        }
+    }
+    if (const auto refusal = StandardOutputRefusal(inputs)) {
+        err << "quilmo-cli: refusing to write standard output: "
+            << TerminalText(*refusal, ProgressTerminal()) << '\n';
+        return EXIT_FAILED;
+    }
     bool allLoaded = true;
     ProgressLine line(err, progress);
     const auto done = [&](std::size_t count) {

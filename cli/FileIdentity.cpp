@@ -1,5 +1,6 @@
 #include "FileIdentity.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,32 @@ std::optional<FileId> IdentifyFile(const std::string& path) {
         return std::nullopt;
     }
     return FileId{info.st_dev, info.st_ino};
+}
+
+std::optional<std::string> StandardOutputRefusal(const std::vector<std::string>& inputs) {
+    struct stat opened {};
+    if (::fstat(STDOUT_FILENO, &opened) != 0) {
+        return std::nullopt;  // closed: every write fails and is reported
+    }
+    for (const std::string& input : inputs) {
+        if (IdentifyFile(input) == FileId{opened.st_dev, opened.st_ino}) {
+            return "it is the model file \"" + input + "\"";
+        }
+    }
+    // The caller opened it, so its name is gone; the system keeps one.
+    std::string name(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/fd/1", name.data(), name.size());
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    name.resize(static_cast<std::size_t>(length));
+    const std::size_t end = name.find_last_not_of('/');
+    if (end != std::string::npos && end >= 3 && name[end - 3] == '.' &&
+        (name[end - 2] | 0x20) == 'm' && (name[end - 1] | 0x20) == 'd' &&
+        (name[end] | 0x20) == 'l') {
+        return "it is \"" + name + "\", and model files (*.mdl) are never written";
+    }
+    return std::nullopt;
 }
 
 }  // namespace quilmo::cli

@@ -179,21 +179,8 @@ bool OutputFile::Refuse(const std::string& reason) {
 // The caller opened standard output, so its name is gone; what it leads to is
 // known by its identity and by the name the system keeps for it.
 void OutputFile::CheckStandardOutput(const std::string& input) {
-    struct stat opened {};
-    if (::fstat(STDOUT_FILENO, &opened) != 0) {
-        return;  // closed: every write fails and is reported
-    }
-    if (IdentifyFile(input) == FileId{opened.st_dev, opened.st_ino}) {
-        Refuse("it is the model file \"" + input + "\"");
-        return;
-    }
-    std::string name(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(ThroughProc(STDOUT_FILENO).c_str(), name.data(), name.size());
-    if (length > 0) {
-        name.resize(static_cast<std::size_t>(length));
-        if (EndsWithMdl(name)) {
-            Refuse("it is \"" + name + "\", and model files (*.mdl) are never written");
-        }
+    if (const auto refusal = StandardOutputRefusal({input})) {
+        Refuse(*refusal);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "FileIdentity.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
@@ -168,6 +169,17 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
             return EXIT_USAGE;
         }
         steps.push_back(std::move(*step));
+    }
+
+    std::vector<std::string> chosen;
+    for (const std::string& argument : stepTexts) {
+        if (argument.rfind("choose=", 0) == 0) {
+            chosen.push_back(argument.substr(7));
+        }
+    }
+    if (const auto refusal = StandardOutputRefusal(chosen)) {
+        err << "quilmo-cli: refusing to write standard output: " << *refusal << '\n';
+        return EXIT_FAILED;
     }
 
     OutlineWriter outlines(out);

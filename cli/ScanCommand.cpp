@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BatchScan.h"
+#include "FileIdentity.h"
 #include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
@@ -122,6 +123,11 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     }
     if (json) {
         return RunJsonScan(targets, list, out, err, errTerminal && !quiet, outTerminal);
+    }
+    if (const auto refusal = StandardOutputRefusal({targets.front()})) {
+        err << "quilmo-cli: refusing to write standard output: "
+            << TerminalText(*refusal, errTerminal) << '\n';
+        return EXIT_FAILED;
     }
     if (targets.size() > 1) {
         err << "quilmo-cli scan: unexpected argument '" << TerminalText(targets[1], errTerminal)

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -201,6 +202,68 @@ TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Commands, ModelAsStandardOutput,
                          ::testing::Combine(::testing::ValuesIn(kWriters),
                                             ::testing::ValuesIn(kOpenedOutputs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// What prints only to standard output, scan's report and listing, scan
+// --json's lines (of a file and of the folder that holds it) and replay's,
+// is refused on a model the same way.
+const Printer kReportPrinters[] = {
+    kPrinters[0],
+    kPrinters[1],
+    {"ScanJson",
+     [](const std::string& f) {
+         return std::vector<std::string>{"scan", "--json", f};
+     }},
+    {"ScanJsonOfTheFolder",
+     [](const std::string&) {
+         return std::vector<std::string>{"scan", "--json", "."};
+     }},
+};
+
+class ReportOnAModel : public ::testing::TestWithParam<std::tuple<Printer, OpenedOutput>> {};
+
+TEST_P(ReportOnAModel, IsRefusedAndNothingIsWritten) {
+    const auto& [printer, row] = GetParam();
+    TempDir dir;
+    const fs::path& root = dir.Path();
+    const std::string model = dir.Write("model.mdl", Triangle());
+    fs::create_hard_link(model, root / "alias.bin");
+    Triangle().Polygon({3, 2, 1}).WriteTo(root / "other.MDL");
+    WriteText(root / "plain.bin", "");
+    fs::create_symlink("other.MDL", root / "to-other.bin");
+    fs::create_symlink("plain.bin", root / "x.mdl");
+    const FolderState before = StateOf(root);
+
+    const int fd = ::open((root / row.opened).c_str(), row.flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ChildOptions options{printer.arguments("model.mdl"), root};
+    options.out = ChildOut::Given;
+    options.outFd = fd;
+    const ChildEnd end = RunChild(options);
+    ::close(fd);
+
+    // The folder's scan reads x.mdl too, which leads to plain.bin.
+    const bool readsPlain = std::string_view(printer.name) == "ScanJsonOfTheFolder";
+    if (row.refusal == nullptr && !readsPlain) {
+        EXPECT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
+        ExpectOnlyWritten(before, StateOf(root), {"plain.bin"});
+        EXPECT_GT(fs::file_size(root / "plain.bin"), 0U);
+        return;
+    }
+    EXPECT_TRUE(end.ExitedWith(1)) << end.Describe();
+    EXPECT_THAT(end.err, HasSubstr("quilmo-cli: refusing to write standard output: "));
+    ExpectOnlyWritten(before, StateOf(root));
+}
+
+const OpenedOutput kShellOutputs[] = {kOpenedOutputs[0], kOpenedOutputs[1], kOpenedOutputs[2],
+                                      kOpenedOutputs[3], kOpenedOutputs[4], kOpenedOutputs[6]};
+
+INSTANTIATE_TEST_SUITE_P(Commands, ReportOnAModel,
+                         ::testing::Combine(::testing::ValuesIn(kReportPrinters),
+                                            ::testing::ValuesIn(kShellOutputs)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
