@@ -2,6 +2,7 @@
 // the same line rule as the window's Picture1, so the picture has exactly the
 // pixels that the window shows after the same load.
 #include <charconv>
+#include <new>
 #include <ostream>
 
 #include "OutputFile.h"
@@ -209,6 +210,14 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     progress.End();
     if (error) {
         err << "quilmo-cli: " << *error << '\n';
+        return EXIT_FAILED;
+    }
+    // The drawing threads may still be at the load's last lines; where they
+    // run out of memory, so did the load.
+    try {
+        canvas.Pixels();
+    } catch (const std::bad_alloc&) {
+        err << "quilmo-cli: " << MemoryError{core.Text(Field::Label1), "loading"}.Message() << '\n';
         return EXIT_FAILED;
     }
 

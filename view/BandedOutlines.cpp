@@ -1,6 +1,7 @@
 #include "BandedOutlines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cassert>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -39,6 +41,14 @@ constexpr std::size_t START_POINTS = 8192;
 // the batch after are moved so that each takes as long to draw as the others
 // took before. Two layouts of the bands take turns: the one being drawn and
 // the one the next batch is cut into.
+//
+// A thread whose work fails, mostly for want of memory as its lists of pieces
+// grow, keeps the failure for the calling thread and sets `passOver_`: from
+// then on every thread goes through each batch and its meeting without
+// cutting or drawing it, so that none is left waiting for another. The
+// calling thread takes the failure at its next hand-over or finish, once the
+// threads have passed over all it handed them, and throws it; what it had
+// noted down is dropped, and the canvas draws on as before.
 class BandedOutlines::Pipeline {
   public:
     // Points, in twips, of one outline or of lines that follow on each other.
@@ -59,15 +69,16 @@ class BandedOutlines::Pipeline {
         Rgb firstRgb = 0;
 
         bool Empty() const { return !eraseFirst && runs.empty(); }
-        // A run whose points are in place.
+        // A run whose points are in place. Where the memory for it runs out,
+        // the batch stays as it was.
         void Add(const Run& run) {
-            if (runs.empty()) {
+            runs.push_back(run);
+            if (runs.size() == 1) {
                 firstRgb = run.rgb;
             }
-            if (oneColorRuns == runs.size() && run.rgb == firstRgb) {
+            if (oneColorRuns + 1 == runs.size() && run.rgb == firstRgb) {
                 ++oneColorRuns;
             }
-            runs.push_back(run);
         }
         void Clear() {
             eraseFirst = false;
@@ -105,12 +116,13 @@ class BandedOutlines::Pipeline {
         }
     }
 
-    // Lets the threads finish what was handed over to them, then ends them.
+    // Ends the threads. What they were handed and have not drawn yet is
+    // passed over, as nobody can look at the picture any more.
     ~Pipeline() {
-        Finish();
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
+            passOver_.store(true, std::memory_order_relaxed);
         }
         handed_.notify_all();
         for (std::thread& thread : workers_) {
@@ -149,6 +161,7 @@ class BandedOutlines::Pipeline {
             onCaller_ = true;
         }
         if (workers_.empty()) {
+            // Draws by itself, needing no memory.
             if (batch.eraseFirst) {
                 FillBand(whole_, background_);
             }
@@ -159,6 +172,7 @@ class BandedOutlines::Pipeline {
             batch.Clear();
             return;
         }
+        ThrowFailure();
         {
             const std::lock_guard lock(mutex_);
             ++handOvers_;
@@ -170,6 +184,7 @@ class BandedOutlines::Pipeline {
             std::unique_lock lock(mutex_);
             drawn_.wait(lock, [this] { return handOvers_ - drawnBatches_ < RING; });
         }
+        ThrowFailure();
         Batch& next = Filling();
         next.Clear();
         // Each batch of the ring takes its memory when first filled, so that
@@ -184,9 +199,16 @@ class BandedOutlines::Pipeline {
         if (workers_.empty()) {
             return;
         }
-        std::unique_lock lock(mutex_);
-        drawn_.wait(lock, [this] { return drawnBatches_ == handOvers_; });
+        {
+            std::unique_lock lock(mutex_);
+            drawn_.wait(lock, [this] { return drawnBatches_ == handOvers_; });
+        }
+        ThrowFailure();
     }
+
+    // A failure of the threads, taken as ThrowFailure takes it but let go
+    // of: the picture that it spoilt is about to be covered.
+    void DropFailure() { TakeFailure(); }
 
     bool Idle() {
         if (!Filling().Empty()) {
@@ -225,14 +247,21 @@ class BandedOutlines::Pipeline {
         }
     };
 
-    // Run by the last thread to arrive between cutting and drawing.
+    // Run by the last thread to arrive between cutting and drawing. Whether
+    // the batch is drawn is decided here, once for all the threads: a thread
+    // that failed while cutting, or passed over its share, set `passOver_`
+    // before it arrived.
     struct Meeting {
         Pipeline* pipeline;
-        void operator()() noexcept { pipeline->MoveBands(); }
+        void operator()() noexcept {
+            pipeline->drawBatch_ = !pipeline->passOver_.load(std::memory_order_relaxed);
+            pipeline->MoveBands();
+        }
     };
 
     // If the system gives no more threads, the batches are drawn on the
-    // calling thread instead.
+    // calling thread instead. If there is no memory for one, those started
+    // are ended and the failure thrown; a later batch tries again.
     bool Start() {
         try {
             workers_.reserve(threads_);
@@ -240,18 +269,66 @@ class BandedOutlines::Pipeline {
                 workers_.emplace_back([this, k] { Work(k); });
             }
         } catch (const std::system_error&) {
-            {
-                const std::lock_guard lock(mutex_);
-                stop_ = true;
-            }
-            handed_.notify_all();
-            for (std::thread& thread : workers_) {
-                thread.join();
-            }
-            workers_.clear();
+            EndStarted();
             return false;
+        } catch (...) {
+            EndStarted();
+            throw;
         }
         return true;
+    }
+
+    void EndStarted() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        handed_.notify_all();
+        for (std::thread& thread : workers_) {
+            thread.join();
+        }
+        workers_.clear();
+        stop_ = false;
+    }
+
+    // Kept for the calling thread; the first failure is the one it gets.
+    void Fail() noexcept {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) {
+            failure_ = std::current_exception();
+        }
+        passOver_.store(true, std::memory_order_relaxed);
+    }
+
+    // Once the threads have passed over every batch handed to them: the
+    // failure they met, if any, with the batch being filled emptied and the
+    // threads drawing again. The rows' runs and rectangles are found afresh,
+    // as a failure may have come between drawing a band and finding them.
+    std::exception_ptr TakeFailure() {
+        if (!passOver_.load(std::memory_order_relaxed)) {
+            return nullptr;
+        }
+        std::exception_ptr failure;
+        {
+            std::unique_lock lock(mutex_);
+            drawn_.wait(lock, [this] { return drawnBatches_ == handOvers_; });
+            failure = std::exchange(failure_, nullptr);
+            passOver_.store(false, std::memory_order_relaxed);
+        }
+        Filling().Clear();
+        for (SolidRun& run : solid_) {
+            run.stale = true;
+        }
+        for (SolidChunks& chunks : chunks_) {
+            chunks.usable = false;
+        }
+        return failure;
+    }
+
+    void ThrowFailure() {
+        if (std::exception_ptr failure = TakeFailure()) {
+            std::rethrow_exception(failure);
+        }
     }
 
     void Work(std::size_t k) {
@@ -270,19 +347,27 @@ class BandedOutlines::Pipeline {
             // The rectangles of the meeting before, for batch n - 1.
             const SolidChunks none;
             const SolidChunks& solid = n == 0 ? none : chunks_[(n - 1) % 2];
-            CutLines(batch, solid, layout, runs * k / threads_, runs * (k + 1) / threads_,
-                     PiecesFrom(n, k));
-            meeting_.arrive_and_wait();
-            Band band = whole_;
-            band.rowBegin = layout.BandBegin(k);
-            band.rowEnd = layout.bandEnds[k];
-            const auto start = std::chrono::steady_clock::now();
-            if (batch.eraseFirst) {
-                FillBand(band, background_);
-                SolidRows(band, background_);
+            if (!passOver_.load(std::memory_order_relaxed)) {
+                try {
+                    CutLines(batch, solid, layout, runs * k / threads_, runs * (k + 1) / threads_,
+                             PiecesFrom(n, k));
+                } catch (...) {
+                    Fail();
+                }
             }
-            DrawPieces(band, n, k);
-            bandTime_[k] = (std::chrono::steady_clock::now() - start).count();
+            meeting_.arrive_and_wait();
+            if (drawBatch_) {
+                Band band = whole_;
+                band.rowBegin = layout.BandBegin(k);
+                band.rowEnd = layout.bandEnds[k];
+                const auto start = std::chrono::steady_clock::now();
+                if (batch.eraseFirst) {
+                    FillBand(band, background_);
+                    SolidRows(band, background_);
+                }
+                DrawPieces(band, n, k);
+                bandTime_[k] = (std::chrono::steady_clock::now() - start).count();
+            }
             const std::lock_guard lock(mutex_);
             if (++drawnBands_ == threads_) {
                 drawnBands_ = 0;
@@ -578,6 +663,7 @@ class BandedOutlines::Pipeline {
     std::vector<SolidRun> solid_;         // by row
     SolidChunks chunks_[2];               // gathered at even and odd meetings
     std::uint64_t meetings_ = 0;
+    bool drawBatch_ = false;         // set at each meeting
     std::barrier<Meeting> meeting_;  // between cutting a batch and drawing it
 
     // Shared with the drawing threads, under the mutex.
@@ -588,6 +674,13 @@ class BandedOutlines::Pipeline {
     std::uint64_t drawnBatches_ = 0;
     std::size_t drawnBands_ = 0;  // of the batch being drawn
     bool stop_ = false;
+    std::exception_ptr failure_;  // what a thread met, until the calling thread takes it
+
+    // Set, under the mutex, when a thread fails or the threads are ended: the
+    // threads pass over the batches. Read without the mutex before each
+    // batch and at each meeting; the calling thread clears it once they have
+    // passed over every batch, while they wait for the next.
+    std::atomic<bool> passOver_ = false;
 };
 
 BandedOutlines::BandedOutlines(Band whole, Rgb background, int threads, std::size_t batchPoints,
@@ -608,9 +701,10 @@ void BandedOutlines::LineTo(CanvasPoint pen, CanvasPoint point, Rgb rgb, bool go
     }
     pipeline_->MakeRoom(2);
     Pipeline::Batch& into = pipeline_->Filling();
-    into.Add({static_cast<std::uint32_t>(into.points.size()), 2, rgb, false});
+    const auto first = static_cast<std::uint32_t>(into.points.size());
     into.points.push_back(pen);
     into.points.push_back(point);
+    into.Add({first, 2, rgb, false});
 }
 
 void BandedOutlines::ClosedOutline(std::span<const CanvasPoint> points, Rgb rgb) {
@@ -621,8 +715,10 @@ void BandedOutlines::ClosedOutline(std::span<const CanvasPoint> points, Rgb rgb)
     batch.Add({first, static_cast<std::uint32_t>(points.size()), rgb, true});
 }
 
-// What is noted down and not yet handed over would be covered anyway.
+// What is noted down and not yet handed over would be covered anyway, and
+// so would the picture of drawing that failed.
 void BandedOutlines::Erase() {
+    pipeline_->DropFailure();
     Pipeline::Batch& batch = pipeline_->Filling();
     batch.Clear();
     batch.eraseFirst = true;

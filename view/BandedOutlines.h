@@ -22,7 +22,7 @@ class BandedOutlines {
     // `scale` as in PixelOf.
     BandedOutlines(raster::Band whole, raster::Rgb background, int threads, std::size_t batchPoints,
                    double scale);
-    // Lets the threads finish what was noted down, then ends them.
+    // Ends the threads; what they have not drawn yet is left undrawn.
     ~BandedOutlines();
     BandedOutlines(const BandedOutlines&) = delete;
     BandedOutlines& operator=(const BandedOutlines&) = delete;
@@ -31,8 +31,14 @@ class BandedOutlines {
     // line noted down last ended.
     void LineTo(CanvasPoint pen, CanvasPoint point, raster::Rgb rgb, bool goesOn);
     void ClosedOutline(std::span<const CanvasPoint> points, raster::Rgb rgb);
+    // Also lets go of a failure of the threads not yet thrown.
     void Erase();
     // Returns when every line noted down is in the picture.
+    //
+    // A thread that fails (runs out of memory) stops the drawing; this, or
+    // the next call that hands a batch over, throws what it met once the
+    // threads are through with what they were handed, and the lines noted
+    // down since are dropped. Then the threads draw on.
     void Finish();
     // Whether every line noted down is in the picture.
     bool Idle() const;

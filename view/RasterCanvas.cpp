@@ -52,7 +52,7 @@ raster::Band RasterCanvas::Whole() {
 
 const std::vector<raster::Rgb>& RasterCanvas::Pixels() const {
     if (pending_) {
-        banded_->Finish();
+        banded_->Finish();  // if it throws, the next look waits again
         pending_ = false;
     }
     return pixels_;
@@ -67,8 +67,9 @@ void RasterCanvas::LineTo(CanvasPoint point, OutlineColor color) {
     const raster::Rgb rgb = raster::RgbOf(color);
     filter_.Forget();
     if (banded_) {
-        banded_->LineTo(pen_, point, rgb, penEndsRun_);
+        // Pending before the call: one that throws may have handed lines over.
         pending_ = true;
+        banded_->LineTo(pen_, point, rgb, penEndsRun_);
         penEndsRun_ = true;
     } else {
         raster::DrawLine(Whole(), raster::PixelPointOf(pen_, scale_),
@@ -97,8 +98,13 @@ void RasterCanvas::ClosedOutline(std::span<const CanvasPoint> points, OutlineCol
         return;
     }
     if (banded_) {
-        banded_->ClosedOutline(kept, rgb);
         pending_ = true;
+        try {
+            banded_->ClosedOutline(kept, rgb);
+        } catch (...) {
+            filter_.Forget();  // the outline was not drawn after all
+            throw;
+        }
     } else {
         raster::DrawRun(Whole(), kept.data(), kept.size(), true, rgb, scale_);
     }

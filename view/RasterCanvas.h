@@ -63,6 +63,11 @@ class RasterCanvas : public Canvas {
     // Row after row, 0xffRRGGBB, with every line drawn so far; waits for the
     // drawing threads to finish them. They stay as they are until the next
     // drawing call.
+    //
+    // Where a drawing thread ran out of memory, this or the next drawing call
+    // throws what it met (std::bad_alloc), once: the picture then holds what
+    // was drawn before, the lines after are dropped, and the canvas draws on
+    // as before. Erase drops such a failure, as it covers that picture.
     const std::vector<raster::Rgb>& Pixels() const;
     raster::Rgb Pixel(int x, int y) const {
         return Pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
