@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -364,6 +365,129 @@ TEST_F(Lists, NameCutAtTheEdgeShowsWholeInATooltip) {
         restOn(c.list, RowOf(c.list, c.name));
         EXPECT_TRUE(QTest::qWaitFor([&] { return tip() == c.tip; }, 2000)) << tip().toStdString();
     }
+}
+
+// The file list follows its directory: files made, renamed or deleted there
+// show soon after, the chosen name stays chosen while it is there, and the
+// path field keeps the file the user chose, as no click is reported.
+TEST_F(Lists, FileListFollowsItsDirectory) {
+    Open();
+    // Both lists watch the folder shown, after another was shown meanwhile.
+    DoubleClickDirectory("alpha");
+    DoubleClickDirectory(QString::fromStdString(dir.Path().filename().string()));
+    ClickFile("b.MDL");
+    const QString chosen = Text("Label1");
+    QSignalSpy clicks(File1(), &FileListBox::FileClicked);
+    const auto current = [this] {
+        const int row = File1()->currentRow();
+        return row >= 0 && File1()->selectionModel()->isSelected(File1()->currentIndex())
+                   ? File1()->Text(row)
+                   : QString();
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QStringList names;
+        QString current;
+    } changes[] = {
+        {"a file made before the chosen one",
+         [&] { Touch("aa.mdl"); },
+         {"A.mdl", "aa.mdl", "b.MDL", "c.Mdl", "link.mdl"},
+         "b.MDL"},
+        {"a file renamed, one that does not match made",
+         [&] {
+             fs::rename(dir.Path() / "c.Mdl", dir.Path() / "0.mdl");
+             Touch("readme.txt");
+         },
+         {"0.mdl", "A.mdl", "aa.mdl", "b.MDL", "link.mdl"},
+         "b.MDL"},
+        {"a file deleted, and the link to it",
+         [&] { fs::remove(dir.Path() / "A.mdl"); },
+         {"0.mdl", "aa.mdl", "b.MDL"},
+         "b.MDL"},
+        {"the chosen file deleted",
+         [&] { fs::remove(dir.Path() / "b.MDL"); },
+         {"0.mdl", "aa.mdl"},
+         ""},
+        {"it made again", [&] { Touch("b.MDL"); }, {"0.mdl", "aa.mdl", "b.MDL"}, ""},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Entries(File1()) == c.names; }, 5000))
+            << Entries(File1()).join(' ').toStdString();
+        EXPECT_EQ(current(), c.current);
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_EQ(Text("Label1"), chosen);
+    }
+}
+
+// The directory list follows the current directory's subdirectories without
+// opening another directory: the file list and the chosen file stay.
+TEST_F(Lists, DirectoryListFollowsItsSubdirectories) {
+    Open();
+    ClickFile("b.MDL");
+    const int levels = PathRows(dir.Path());
+    QSignalSpy opened(Dir1(), &DirListBox::PathChanged);
+    ClickAt(Dir1()->viewport(), RowCenter(Dir1(), RowOf(Dir1(), "Zeta")));
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QStringList names;
+        QString current;
+    } changes[] = {
+        {"a folder made",
+         [&] { fs::create_directories(dir.Path() / "beta"); },
+         {"alpha", "beta", "dir.mdl", "gone", "Zeta"},
+         "Zeta"},
+        {"a folder renamed, a file made",
+         [&] {
+             fs::rename(dir.Path() / "gone", dir.Path() / "here");
+             Touch("new.mdl");
+         },
+         {"alpha", "beta", "dir.mdl", "here", "Zeta"},
+         "Zeta"},
+        {"the marked folder deleted",
+         [&] { fs::remove(dir.Path() / "Zeta"); },
+         {"alpha", "beta", "dir.mdl", "here"},
+         QString::fromStdString(dir.Path().filename().string())},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Entries(Dir1(), levels) == c.names; }, 5000))
+            << Entries(Dir1(), levels).join(' ').toStdString();
+        EXPECT_EQ(Dir1()->currentItem()->text(), c.current);
+        EXPECT_EQ(Dir1()->Path(), dir.Path());
+    }
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(File1()->Text(File1()->currentRow()), "b.MDL");
+    EXPECT_EQ(Text("Label1"), PathOf("b.MDL"));
+}
+
+// Watches of one folder are told apart: when one turns to another folder or
+// ends, the other still tells of the first folder's changes.
+TEST_F(Lists, WatchesOfOneFolderAreToldApart) {
+    DirectoryWatch turning;
+    QSignalSpy turningTold(&turning, &DirectoryWatch::Changed);
+    auto staying = std::make_unique<DirectoryWatch>();
+    QSignalSpy stayingTold(staying.get(), &DirectoryWatch::Changed);
+    turning.Watch(dir.Path());
+    staying->Watch(dir.Path());
+    turning.Watch(dir.Path() / "alpha");
+
+    fs::create_directories(dir.Path() / "made");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stayingTold.count() == 1; }, 5000));
+    EXPECT_EQ(turningTold.count(), 0);
+    Touch("alpha/made.mdl");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turningTold.count() == 1; }, 5000));
+    EXPECT_EQ(stayingTold.count(), 1);
+
+    staying->Watch(dir.Path() / "alpha");
+    turning.Watch(dir.Path());
+    staying.reset();
+    fs::remove(dir.Path() / "made");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turningTold.count() == 2; }, 5000));
 }
 
 }  // namespace

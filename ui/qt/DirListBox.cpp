@@ -1,12 +1,13 @@
 #include "ui/qt/DirListBox.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
-
-#include "ui/qt/DirectoryListing.h"
 
 namespace quilmo {
 
@@ -40,6 +41,7 @@ DirListBox::DirListBox(QWidget* parent) : ListBox<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IndentDelegate(this));
+    connect(&watch_, &DirectoryWatch::Changed, this, &DirListBox::Refresh);
 }
 
 void DirListBox::SetPath(const std::filesystem::path& path) {
@@ -47,8 +49,15 @@ void DirListBox::SetPath(const std::filesystem::path& path) {
     if (path_.has_relative_path() && !path_.has_filename()) {
         path_ = path_.parent_path();  // no trailing "/"
     }
-    clear();
+    watch_.Watch(path_);  // before the reading, so that no change after it is missed
+    subdirectories_ = ListSubdirectories(path_);
+    Fill();
+    setCurrentRow(pathRows_ - 1);
+    Q_EMIT PathChanged();
+}
 
+void DirListBox::Fill() {
+    clear();
     std::filesystem::path level = path_.root_path();
     int depth = 0;
     AddEntry(QFile::decodeName(QByteArray::fromStdString(level.string())), level, depth, true);
@@ -57,13 +66,36 @@ void DirListBox::SetPath(const std::filesystem::path& path) {
         ++depth;
         AddEntry(QFile::decodeName(QByteArray::fromStdString(part.string())), level, depth, true);
     }
-    const int currentRow = count() - 1;
-    for (const std::string& name : ListSubdirectories(path_)) {
+    pathRows_ = count();
+    for (const std::string& name : subdirectories_) {
         AddEntry(QFile::decodeName(QByteArray::fromStdString(name)), path_ / name, depth + 1,
                  false);
     }
-    setCurrentRow(currentRow);
-    Q_EMIT PathChanged();
+}
+
+// The current directory stays as it is, so nothing is reported.
+void DirListBox::Refresh() {
+    std::vector<std::string> subdirectories = ListSubdirectories(path_);
+    if (subdirectories == subdirectories_) {
+        return;
+    }
+    // An entry of the path keeps its row; a subdirectory is looked for by name.
+    const int current = currentRow();
+    const std::string name = current >= pathRows_
+                                 ? subdirectories_[static_cast<std::size_t>(current - pathRows_)]
+                                 : std::string();
+    const int top = verticalScrollBar()->value();
+    subdirectories_ = std::move(subdirectories);
+    Fill();
+    int row = current >= 0 && current < pathRows_ ? current : pathRows_ - 1;
+    if (!name.empty()) {
+        const auto found = std::find(subdirectories_.begin(), subdirectories_.end(), name);
+        if (found != subdirectories_.end()) {
+            row = pathRows_ + static_cast<int>(found - subdirectories_.begin());
+        }
+    }
+    setCurrentRow(row);
+    verticalScrollBar()->setValue(top);
 }
 
 std::filesystem::path DirListBox::EntryPath(int row) const {

@@ -1,13 +1,18 @@
 // DirListBox.h: Dir1, the directories from "/" down to the current one, one
 // entry per level and indented by depth, then the current directory's
 // subdirectories one level deeper. A double-click or Enter on an entry makes
-// it the current directory.
+// it the current directory. The subdirectories shown follow the directory's
+// own: those that come, go or are renamed show within a moment, without a
+// change of the current directory.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QListWidget>
 
+#include "ui/qt/DirectoryListing.h"
 #include "ui/qt/ListBox.h"
 
 namespace quilmo {
@@ -38,8 +43,16 @@ class DirListBox : public ListBox<QListWidget> {
 
   private:
     void AddEntry(const QString& text, const std::filesystem::path& path, int depth, bool open);
+    // Shows the rows of path_ and subdirectories_.
+    void Fill();
+    // Lists the subdirectories again after the directory changed, keeping
+    // the current entry current where it is still there.
+    void Refresh();
 
     std::filesystem::path path_;
+    int pathRows_ = 0;                         // the rows from "/" down to path_
+    std::vector<std::string> subdirectories_;  // as shown after them
+    DirectoryWatch watch_;                     // of path_
 };
 
 }  // namespace quilmo

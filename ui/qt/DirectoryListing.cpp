@@ -1,18 +1,24 @@
 #include "ui/qt/DirectoryListing.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
 #include <optional>
 
 #include <QByteArray>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
+#include <QSocketNotifier>
 
 namespace quilmo {
 
@@ -213,6 +219,153 @@ std::vector<std::string> ListSubdirectories(const std::filesystem::path& directo
 
 std::vector<std::string> ListModelFiles(const std::filesystem::path& directory) {
     return Listing(directory).modelFiles;
+}
+
+namespace {
+
+// How long after the first change of a directory it is told.
+constexpr int CHANGE_DELAY_MS = 200;
+
+// The changes of a directory's entries and of the directory itself. Events
+// of the entries' own (attributes, contents, opening) would make the kernel
+// mark every entry of the directory when the watch is added.
+constexpr std::uint32_t ENTRY_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+// The program's one inotify instance, which lives as long as the
+// application: opening and closing one costs the kernel a wait of a
+// millisecond or more. Two watches of one directory share its watch
+// descriptor.
+class DirectoryWatchHub : public QObject {
+  public:
+    // The hub, made on first use; none without an application or inotify.
+    static DirectoryWatchHub* Get() {
+        if (Instance() == nullptr && QCoreApplication::instance() != nullptr) {
+            const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (descriptor >= 0) {
+                Instance() = new DirectoryWatchHub(descriptor);
+            }
+        }
+        return Instance();
+    }
+    static DirectoryWatchHub* Existing() { return Instance(); }
+
+    // The watch descriptor that now tells `watch` of `directory`; -1 for none.
+    int Add(DirectoryWatch* watch, const std::filesystem::path& directory) {
+        const int handle = ::inotify_add_watch(descriptor_, directory.c_str(), ENTRY_EVENTS);
+        if (handle >= 0) {
+            waiting_[handle].push_back(watch);
+        }
+        return handle;
+    }
+    void Remove(DirectoryWatch* watch) {
+        const auto found = waiting_.find(watch->handle_);
+        if (found == waiting_.end()) {
+            return;
+        }
+        std::erase(found->second, watch);
+        if (found->second.empty()) {
+            ::inotify_rm_watch(descriptor_, found->first);
+            waiting_.erase(found);
+        }
+    }
+
+  private:
+    explicit DirectoryWatchHub(int descriptor)
+        : QObject(QCoreApplication::instance()),
+          descriptor_(descriptor),
+          notifier_(new QSocketNotifier(descriptor, QSocketNotifier::Read, this)) {
+        connect(notifier_, &QSocketNotifier::activated, this, &DirectoryWatchHub::Read);
+    }
+    ~DirectoryWatchHub() override {
+        for (auto& [handle, watches] : waiting_) {
+            for (DirectoryWatch* watch : watches) {
+                watch->handle_ = -1;
+            }
+        }
+        notifier_->setEnabled(false);
+        ::close(descriptor_);
+    }
+    static QPointer<DirectoryWatchHub>& Instance() {
+        static QPointer<DirectoryWatchHub> instance;
+        return instance;
+    }
+
+    void Read() {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t length = ::read(descriptor_, buffer, sizeof buffer);
+            if (length <= 0) {
+                return;
+            }
+            for (const char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if ((event->mask & IN_Q_OVERFLOW) != 0) {  // some changes were not kept
+                    for (auto& [handle, watches] : waiting_) {
+                        for (DirectoryWatch* watch : watches) {
+                            watch->Noticed();
+                        }
+                    }
+                    continue;
+                }
+                const auto found = waiting_.find(event->wd);
+                if (found == waiting_.end()) {
+                    continue;
+                }
+                const std::vector<DirectoryWatch*> watches = found->second;
+                if ((event->mask & IN_IGNORED) != 0) {  // the directory has gone
+                    for (DirectoryWatch* watch : watches) {
+                        watch->handle_ = -1;
+                    }
+                    waiting_.erase(found);
+                }
+                for (DirectoryWatch* watch : watches) {
+                    watch->Noticed();
+                }
+            }
+        }
+    }
+
+    int descriptor_;
+    QSocketNotifier* notifier_;
+    std::map<int, std::vector<DirectoryWatch*>> waiting_;  // by watch descriptor
+};
+
+DirectoryWatch::DirectoryWatch(QObject* parent) : QObject(parent) {
+    delay_.setSingleShot(true);
+    delay_.setInterval(CHANGE_DELAY_MS);
+    connect(&delay_, &QTimer::timeout, this, &DirectoryWatch::Changed);
+}
+
+DirectoryWatch::~DirectoryWatch() {
+    Stop();
+}
+
+void DirectoryWatch::Watch(const std::filesystem::path& directory) {
+    Stop();
+    if (DirectoryWatchHub* hub = DirectoryWatchHub::Get()) {
+        handle_ = hub->Add(this, directory);
+    }
+}
+
+void DirectoryWatch::Stop() {
+    delay_.stop();
+    if (handle_ >= 0) {
+        if (DirectoryWatchHub* hub = DirectoryWatchHub::Existing()) {
+            hub->Remove(this);
+        }
+        handle_ = -1;
+    }
+}
+
+// Later changes while the delay runs are told with the first.
+void DirectoryWatch::Noticed() {
+    if (!delay_.isActive()) {
+        delay_.start();
+    }
 }
 
 }  // namespace quilmo

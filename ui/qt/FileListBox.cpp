@@ -1,11 +1,12 @@
 #include "ui/qt/FileListBox.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStringList>
-
-#include "ui/qt/DirectoryListing.h"
 
 namespace quilmo {
 
@@ -20,18 +21,49 @@ FileListBox::FileListBox(QWidget* parent) : ListBox<QListView>(parent) {
     setModel(&model_);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { OnCurrentRowChanged(current.row()); });
+    connect(&watch_, &DirectoryWatch::Changed, this, &FileListBox::Refresh);
 }
 
 void FileListBox::SetDirectory(const std::filesystem::path& directory) {
     directory_ = directory;
-    names_ = ListModelFiles(directory);
+    watch_.Watch(directory);  // before the reading, so that no change after it is missed
+    Show(ListModelFiles(directory));
+    selectionModel()->clearCurrentIndex();
+}
+
+void FileListBox::Show(std::vector<std::string> names) {
+    names_ = std::move(names);
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names_.size()));
     for (const std::string& name : names_) {
         shown.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
     }
     model_.setStringList(shown);
-    selectionModel()->clearCurrentIndex();
+}
+
+// Only the rows change: no click is reported, so the path field keeps what
+// the user chose last, even when that file has gone.
+void FileListBox::Refresh() {
+    std::vector<std::string> names = ListModelFiles(directory_);
+    if (names == names_) {
+        return;
+    }
+    const int row = currentRow();
+    const std::string current = row >= 0 ? names_[static_cast<std::size_t>(row)] : std::string();
+    const bool chosen = row >= 0 && selectionModel()->isSelected(currentIndex());
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    Show(std::move(names));
+    const auto found = row >= 0 ? std::find(names_.begin(), names_.end(), current) : names_.end();
+    if (found != names_.end()) {
+        const QModelIndex index = model_.index(static_cast<int>(found - names_.begin()));
+        selectionModel()->setCurrentIndex(
+            index, chosen ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    } else {
+        selectionModel()->clearCurrentIndex();
+    }
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
 }
 
 QString FileListBox::Text(int row) const {

@@ -4,7 +4,9 @@
 // press with a character code is reported before the list handles the key
 // itself. Other mouse buttons neither move the highlight nor choose. The
 // names are shown through a list model, filled at once, in one pass, however
-// many there are.
+// many there are. The list follows its directory: files that come, go or are
+// renamed there show within a moment, the current name kept current where it
+// is still there, and nothing is reported for it.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <QListView>
 #include <QStringListModel>
 
+#include "ui/qt/DirectoryListing.h"
 #include "ui/qt/ListBox.h"
 
 namespace quilmo {
@@ -53,6 +56,11 @@ class FileListBox : public ListBox<QListView> {
 
   private:
     void OnCurrentRowChanged(int row);
+    // Shows `names` in place of the names shown.
+    void Show(std::vector<std::string> names);
+    // Reads the directory again after it changed, keeping the current name
+    // current and the rows in view where they were.
+    void Refresh();
     // The row that a key moving the selection lands on while none is
     // current; -1 for other keys.
     int FirstLanding(int key) const;
@@ -61,6 +69,7 @@ class FileListBox : public ListBox<QListView> {
     std::vector<std::string> names_;  // the file system's names, by row
     QStringListModel model_;          // the names as shown
     bool keyInProgress_ = false;
+    DirectoryWatch watch_;  // of the directory shown
 };
 
 }  // namespace quilmo
