@@ -102,7 +102,7 @@ TEST(ModelReader, RefusesWhatIsNotAReadableRegularFileWithoutBlocking) {
         MakeUnopenable make;
         const char* reason;  // empty: any reason
     } cases[] = {
-        {"empty path", [](const TempDir&) { return std::string(); }, ""},
+        {"empty path", [](const TempDir&) { return std::string(); }, "No model file is chosen"},
         {"missing file", [](const TempDir& dir) { return (dir.Path() / "missing.mdl").string(); },
          "No such file or directory"},
         {"directory",
@@ -158,7 +158,9 @@ TEST(ModelReader, RefusesWhatIsNotAReadableRegularFileWithoutBlocking) {
         if (*c.reason != '\0') {
             EXPECT_EQ(error->reason, c.reason);
         }
-        EXPECT_EQ(error->Message(), "cannot open \"" + path + "\": " + error->reason);
+        // A path is named with its reason; no path, no empty quotes.
+        EXPECT_EQ(error->Message(),
+                  path.empty() ? error->reason : "cannot open \"" + path + "\": " + error->reason);
         EXPECT_FALSE(reader.IsOpen());
         EXPECT_EQ(reader.Length(), 0);
     }
