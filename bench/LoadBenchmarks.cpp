@@ -243,6 +243,7 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
 #endif
         }
     }
+    RegisterSparseMemory(files);
 }
 
 }  // namespace quilmo::bench

@@ -1,8 +1,10 @@
 // MemoryBenchmarks.h: "ScanMemory/SHAPE/SIZE" and "RenderMemory/SHAPE/SIZE":
 // quilmo-cli scan and render of the generated file, run once
 // as a program of its own; the time is the whole run's, and the counters give
-// the polygons, the bytes of polygon index per polygon, and the program's
-// peak resident memory with and without the size of the file it maps.
+// the polygons, the bytes of polygon index per polygon, the program's peak
+// resident memory (the pages of the mapped file included) and the file's
+// size. "ScanMemory/sparse/100G": the same for a file of 100 GiB that is
+// holes but for three MiB of model-like data.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,11 @@
 
 namespace quilmo::bench {
 
+class GeneratedFiles;
+
 void ScanMemory(benchmark::State& state, const std::string& path, std::uint64_t size);
 void RenderMemory(benchmark::State& state, const std::string& path, std::uint64_t size);
+// Registers ScanMemory/sparse/100G, its file made in the files' folder.
+void RegisterSparseMemory(const GeneratedFiles& files);
 
 }  // namespace quilmo::bench
