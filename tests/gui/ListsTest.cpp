@@ -465,6 +465,33 @@ TEST_F(Lists, DirectoryListFollowsItsSubdirectories) {
     EXPECT_EQ(Text("Label1"), PathOf("b.MDL"));
 }
 
+// Names made above the rows in view move none of them on the screen: the
+// chosen file and the marked folder stay where the user saw them.
+TEST_F(Lists, ChosenRowStaysWhereItWasSeen) {
+    for (int k = 10; k < 50; ++k) {
+        Touch("m-" + std::to_string(k) + ".mdl");
+        fs::create_directories(dir.Path() / ("sub-" + std::to_string(k)));
+    }
+    Open();
+    ClickFile("m-30.mdl");
+    ClickAt(Dir1()->viewport(), RowCenter(Dir1(), RowOf(Dir1(), "sub-30")));
+    const auto seenAt = [](QAbstractItemView* list) {
+        return list->visualRect(list->currentIndex()).y();
+    };
+    const int fileAt = seenAt(File1());
+    const int folderAt = seenAt(Dir1());
+    for (const char* name : {"0.mdl", "1.mdl"}) {
+        Touch(name);
+    }
+    fs::create_directories(dir.Path() / "0");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Entries(File1()).contains("1.mdl") && Entries(Dir1()).contains("0"); }, 5000));
+    EXPECT_EQ(File1()->Text(File1()->currentRow()), "m-30.mdl");
+    EXPECT_EQ(seenAt(File1()), fileAt);
+    EXPECT_EQ(Dir1()->currentItem()->text(), "sub-30");
+    EXPECT_EQ(seenAt(Dir1()), folderAt);
+}
+
 // Watches of one folder are told apart: when one turns to another folder or
 // ends, the other still tells of the first folder's changes.
 TEST_F(Lists, WatchesOfOneFolderAreToldApart) {

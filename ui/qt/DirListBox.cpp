@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -84,18 +83,19 @@ void DirListBox::Refresh() {
     const std::string name = current >= pathRows_
                                  ? subdirectories_[static_cast<std::size_t>(current - pathRows_)]
                                  : std::string();
-    const int top = verticalScrollBar()->value();
+    const Place place = PlaceInView();
     subdirectories_ = std::move(subdirectories);
     Fill();
-    int row = current >= 0 && current < pathRows_ ? current : pathRows_ - 1;
+    int kept = current >= 0 && current < pathRows_ ? current : -1;
     if (!name.empty()) {
         const auto found = std::find(subdirectories_.begin(), subdirectories_.end(), name);
         if (found != subdirectories_.end()) {
-            row = pathRows_ + static_cast<int>(found - subdirectories_.begin());
+            kept = pathRows_ + static_cast<int>(found - subdirectories_.begin());
         }
     }
-    setCurrentRow(row);
-    verticalScrollBar()->setValue(top);
+    // A marked subdirectory that has gone leaves the current directory marked.
+    setCurrentRow(kept >= 0 ? kept : pathRows_ - 1);
+    KeepInView(place, kept);
 }
 
 std::filesystem::path DirListBox::EntryPath(int row) const {

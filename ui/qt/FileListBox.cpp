@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QStringList>
 
 namespace quilmo {
@@ -51,18 +50,19 @@ void FileListBox::Refresh() {
     const int row = currentRow();
     const std::string current = row >= 0 ? names_[static_cast<std::size_t>(row)] : std::string();
     const bool chosen = row >= 0 && selectionModel()->isSelected(currentIndex());
-    const int top = verticalScrollBar()->value();
+    const Place place = PlaceInView();
     const int left = horizontalScrollBar()->value();
     Show(std::move(names));
     const auto found = row >= 0 ? std::find(names_.begin(), names_.end(), current) : names_.end();
-    if (found != names_.end()) {
-        const QModelIndex index = model_.index(static_cast<int>(found - names_.begin()));
+    const int now = found != names_.end() ? static_cast<int>(found - names_.begin()) : -1;
+    if (now >= 0) {
         selectionModel()->setCurrentIndex(
-            index, chosen ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+            model_.index(now),
+            chosen ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
     } else {
         selectionModel()->clearCurrentIndex();
     }
-    verticalScrollBar()->setValue(top);
+    KeepInView(place, now);
     horizontalScrollBar()->setValue(left);
 }
 

@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -40,6 +41,32 @@ class ListBox : public View {
     }
 
   protected:
+    // Where the rows stood in view before they are shown afresh.
+    struct Place {
+        int top = 0;          // the vertical scroll bar's value
+        int currentRow = -1;  // when it was in view, else -1
+    };
+    Place PlaceInView() const {
+        const QModelIndex current = this->currentIndex();
+        const bool seen =
+            current.isValid() && this->viewport()->rect().intersects(this->visualRect(current));
+        return Place{this->verticalScrollBar()->value(), seen ? current.row() : -1};
+    }
+    // After the rows were shown afresh: the current row, seen before and now
+    // at `currentRow`, where it was seen; else the rows in view as far down
+    // the list as before.
+    void KeepInView(const Place& place, int currentRow) {
+        this->executeDelayedItemsLayout();
+        int top = place.top;
+        if (place.currentRow >= 0 && currentRow >= 0) {
+            const int step = this->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                                 ? 1
+                                 : std::max(1, this->sizeHintForRow(currentRow));
+            top += (currentRow - place.currentRow) * step;
+        }
+        this->verticalScrollBar()->setValue(top);
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) {
             event->accept();
