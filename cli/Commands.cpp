@@ -3,56 +3,32 @@
 #include <new>
 #include <ostream>
 
+#include "cli/Options.h"
+
 namespace quilmo::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quilmo-cli COMMAND [ARGUMENTS]\n"
-    "\n"
-    "The QUILMO MDL file viewer without a window.\n"
-    "\n"
-    "Commands:\n"
-    "  replay STEP...      run window operations in order, one JSON line per step\n"
-    "  scan [--list] FILE  load FILE and print the polygons found and the status fields\n"
-    "  scan --json FILE|FOLDER...\n"
-    "                      one JSON line per file: its polygons and status fields\n"
-    "  render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
-    "                      write the canvas after loading FILE as a PNG picture\n"
-    "  export FILE -o OUT.obj\n"
-    "                      write every polygon a load finds as a Wavefront OBJ file\n"
-    "  thumbnail [-s SIZE] FILE OUT.png\n"
-    "                      write a see-through picture of the outlines, filling SIZE\n"
-    "\n"
-    "Run 'quilmo-cli COMMAND --help' for a command's arguments.\n";
-
 int RunCommand(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     if (arguments.empty()) {
-        err << kUsage;
+        err << MainUsage();
         return EXIT_USAGE;
     }
     const std::string& command = arguments.front();
-    const Arguments rest(arguments.begin() + 1, arguments.end());
     if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsage;
+        out << MainUsage();
         return EXIT_OK;
     }
-    if (command == "replay") {
-        return RunReplay(rest, out, err);
+    if (command == "--version") {
+        out << "quilmo-cli " QUILMO_VERSION "\n";
+        return EXIT_OK;
     }
-    if (command == "scan") {
-        return RunScan(rest, out, err);
+    if (const CommandSpec* spec = FindCommand(command)) {
+        return spec->run(Arguments(arguments.begin() + 1, arguments.end()), out, err);
     }
-    if (command == "export") {
-        return RunExport(rest, out, err);
-    }
-    if (command == "thumbnail") {
-        return RunThumbnail(rest, out, err);
-    }
-    if (command == "render") {
-        return RunRender(rest, out, err);
-    }
-    err << "quilmo-cli: unknown command '" << command << "'\n\n" << kUsage;
+    err << "quilmo-cli: unknown " << (command.starts_with('-') ? "option" : "command") << " '"
+        << command << "'\n\n"
+        << MainUsage();
     return EXIT_USAGE;
 }
 

@@ -12,34 +12,13 @@
 #include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
+#include "cli/Options.h"
 #include "ui/ViewerCore.h"
 #include "view/OutlineDrawer.h"
 
 namespace quilmo::cli {
 
 namespace {
-
-const std::string kExportUsage =
-    std::string(
-        "Usage: quilmo-cli export FILE -o OUT.obj\n"
-        "       quilmo-cli export -o OUT.obj -- FILE\n"
-        "\n"
-        "Loads FILE as the viewer's window does and writes every polygon the load\n"
-        "finds, in the order found, as a Wavefront OBJ file: a comment line with the\n"
-        "polygon's number and the offsets of its point list and polygon record, its\n"
-        "vertices as 'v' lines with the raw model coordinates, and one element: 'f'\n"
-        "for three or more vertices, 'l' for two, 'p' for one.\n"
-        "\n"
-        "  -o, --output OUT.obj   the file to write; '-' for standard output\n"
-        "  --quiet                no progress line on standard error (shown on a\n"
-        "                         terminal once the load has run half a second)\n"
-        "  --                     ends the options: a FILE may then start with '-'\n"
-        "\n") +
-    OUTPUT_RULES +
-    "\n"
-    "Exit status: 0 when the file was written, 1 when FILE could not be opened,\n"
-    "OUT could not be written, memory ran out or an argument is wrong. On\n"
-    "failure or interruption no output file is left behind.\n";
 
 // Writes each polygon as the load accepts it, with the coordinates its vertex
 // indices name at that moment. A load of a large file accepts millions, so
@@ -154,41 +133,23 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> file, output;
-    bool quiet = false;
-    bool options = true;  // until "--"
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (options && argument == "--") {
-            options = false;
-            continue;
-        }
-        if (options && (argument == "--help" || argument == "-h")) {
-            out << kExportUsage;
-            return EXIT_OK;
-        }
-        if (options && argument == "--quiet") {
-            quiet = true;
-        } else if (options && (argument == "-o" || argument == "--output")) {
-            if (i + 1 == arguments.size() || output) {
-                err << "quilmo-cli export: " << argument << " needs one OUT path\n\n"
-                    << kExportUsage;
-                return EXIT_FAILED;
-            }
-            output = arguments[++i];
-        } else if ((options && argument.size() > 1 && argument[0] == '-') || file) {
-            err << "quilmo-cli export: unexpected argument '" << argument << "'\n\n"
-                << kExportUsage;
-            return EXIT_FAILED;
-        } else {
-            file = argument;
-        }
+    const CommandSpec& spec = Command("export");
+    const ReadArguments read = ReadCommandArguments(spec, arguments);
+    if (const auto status = HelpOrError(spec, read, out, err)) {
+        return *status;
     }
-    if (!file || !output) {
-        err << "quilmo-cli export: " << (file ? "no -o OUT.obj given" : "no FILE given") << "\n\n"
-            << kExportUsage;
-        return EXIT_FAILED;
+    if (read.operands.size() != 1) {
+        return UsageError(spec,
+                          read.operands.empty() ? "no FILE given"
+                                                : "unexpected argument '" + read.operands[1] + "'",
+                          err);
     }
+    const std::optional<std::string> file = read.operands.front();
+    const std::string* output = read.Value("--output");
+    if (output == nullptr) {
+        return UsageError(spec, "no -o OUT.obj given", err);
+    }
+    const bool quiet = read.Has("--quiet");
 
     OutputFile obj(*output, *file, out);
     if (!obj.Error().empty()) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "model/ModelReader.h"
 
 namespace quilmo::cli {
@@ -28,7 +30,13 @@ std::optional<std::string> StandardOutputRefusal(const std::vector<std::string>&
         return std::nullopt;  // closed: every write fails and is reported
     }
     for (const std::string& input : inputs) {
-        if (IdentifyFile(input) == FileId{opened.st_dev, opened.st_ino}) {
+        // By its name where it can be, so that the check opens no model file.
+        struct stat named {};
+        const std::optional<FileId> id = ::stat(input.c_str(), &named) == 0
+                                             ? FileId{named.st_dev, named.st_ino}
+                                         : errno == ENAMETOOLONG ? IdentifyFile(input)
+                                                                 : std::nullopt;
+        if (id == FileId{opened.st_dev, opened.st_ino}) {
             return "it is the model file \"" + input + "\"";
         }
     }

@@ -10,6 +10,7 @@
 #include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
+#include "cli/Options.h"
 #include "ui/ViewerCore.h"
 #include "view/Projector.h"
 #include "view/RasterCanvas.h"
@@ -18,166 +19,35 @@ namespace quilmo::cli {
 
 namespace {
 
-const std::string kRenderUsage =
-    std::string(
-        "Usage: quilmo-cli render FILE -o OUT.png [--magnification M] [--center X,Y]\n"
-        "                         [--scale F]\n"
-        "\n"
-        "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
-        "of the canvas's size in pixels: every polygon found, in red, on white.\n"
-        "\n"
-        "  -o, --output OUT.png   the picture to write; '-' for standard output\n"
-        "  --quiet                no progress line on standard error (shown on a\n"
-        "                         terminal once the load has run half a second)\n"
-        "  --magnification M      one of 0.5, 1, 2, ... 10, as \"Magnif >\" sets it\n"
-        "                         (default 1)\n"
-        "  --center X,Y           the center offset in twips, each from -31000 to 31000\n"
-        "                         in steps of 1000, as \"R\", \"L\", \"U\", \"D\" set it;\n"
-        "                         positive X moves the picture right, positive Y down\n"
-        "                         (default 0,0)\n"
-        "  --scale F              the picture of a screen of device pixel ratio F, from\n"
-        "                         1 to 8 (1.25, 1.5, 2, ...): 473 F pixels square, the\n"
-        "                         same lines one pixel wide at the finer grid (default 1)\n"
-        "  --                     ends the options: a FILE may then start with '-'\n"
-        "\n") +
-    OUTPUT_RULES +
-    "\n"
-    "Exit status: 0 when the picture was written, 1 when FILE could not be\n"
-    "opened, OUT could not be written, memory ran out or an argument is wrong.\n"
-    "On failure or interruption no output file is left behind.\n";
-
 // The canvas background of the usual desktop scheme: the window color, white.
 constexpr raster::Rgb kBackground = 0xffffffff;
-
-std::optional<int> ParseInt(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<int> ParseCenterOffset(std::string_view text) {
-    const auto value = ParseInt(text);
-    if (!value || *value % CENTER_STEP != 0 || *value < -CENTER_LIMIT || *value > CENTER_LIMIT) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The presses of "Magnif >" that reach the magnification from 1, if any do.
-std::optional<int> MagnificationPresses(const std::string& text) {
-    double wanted = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), wanted);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    ViewSettings settings;
-    for (int presses = 0; presses < 11; ++presses) {
-        if (static_cast<double>(settings.Magnification) == wanted) {
-            return presses;
-        }
-        settings.StepMagnification();
-    }
-    return std::nullopt;
-}
-
-// Device pixel ratios that a screen has.
-constexpr double kLargestScale = 8.0;
-
-std::optional<double> ParseScale(const std::string& text) {
-    double scale = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
-    if (error != std::errc() || end != text.data() + text.size() || !(scale >= 1.0) ||
-        scale > kLargestScale) {
-        return std::nullopt;
-    }
-    return scale;
-}
-
-int Fail(std::ostream& err, const std::string& message, bool usage = false) {
-    err << "quilmo-cli render: " << message << '\n';
-    if (usage) {
-        err << '\n' << kRenderUsage;
-    }
-    return EXIT_FAILED;
-}
 
 }  // namespace
 
 int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> file, output;
-    int magnificationPresses = 0;
-    int centerX = 0, centerY = 0;
-    double scale = 1.0;
-    bool quiet = false;
-    bool options = true;  // until "--"
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (options && argument == "--") {
-            options = false;
-            continue;
-        }
-        if (!options) {
-            if (file) {
-                return Fail(err, "unexpected argument '" + argument + "'", true);
-            }
-            file = argument;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
-            out << kRenderUsage;
-            return EXIT_OK;
-        }
-        if (argument == "--quiet") {
-            quiet = true;
-            continue;
-        }
-        const bool takesValue = argument == "-o" || argument == "--output" ||
-                                argument == "--magnification" || argument == "--center" ||
-                                argument == "--scale";
-        if (takesValue && i + 1 == arguments.size()) {
-            return Fail(err, argument + " needs a value", true);
-        }
-        if (argument == "-o" || argument == "--output") {
-            output = arguments[++i];
-        } else if (argument == "--magnification") {
-            const auto presses = MagnificationPresses(arguments[++i]);
-            if (!presses) {
-                return Fail(err, "magnification '" + arguments[i] +
-                                     "' is not one of 0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
-            }
-            magnificationPresses = *presses;
-        } else if (argument == "--scale") {
-            const auto parsed = ParseScale(arguments[++i]);
-            if (!parsed) {
-                return Fail(err, "scale '" + arguments[i] + "' is not a number from 1 to 8");
-            }
-            scale = *parsed;
-        } else if (argument == "--center") {
-            const std::string& value = arguments[++i];
-            const std::size_t comma = value.find(',');
-            const auto x = ParseCenterOffset(std::string_view(value).substr(0, comma));
-            const auto y = comma == std::string::npos
-                               ? std::nullopt
-                               : ParseCenterOffset(std::string_view(value).substr(comma + 1));
-            if (!x || !y) {
-                return Fail(err, "center '" + value +
-                                     "' is not X,Y with each a multiple of 1000 from -31000 "
-                                     "to 31000");
-            }
-            centerX = *x;
-            centerY = *y;
-        } else if ((argument.size() > 1 && argument[0] == '-') || file) {
-            return Fail(err, "unexpected argument '" + argument + "'", true);
-        } else {
-            file = argument;
-        }
+    const CommandSpec& spec = Command("render");
+    const ReadArguments read = ReadCommandArguments(spec, arguments);
+    if (const auto status = HelpOrError(spec, read, out, err)) {
+        return *status;
     }
-    if (!file || !output) {
-        return Fail(err, file ? "no -o OUT.png given" : "no FILE given", true);
+    if (read.operands.size() != 1) {
+        return UsageError(spec,
+                          read.operands.empty() ? "no FILE given"
+                                                : "unexpected argument '" + read.operands[1] + "'",
+                          err);
     }
+    const std::optional<std::string> file = read.operands.front();
+    const std::string* output = read.Value("--output");
+    if (output == nullptr) {
+        return UsageError(spec, "no -o OUT.png given", err);
+    }
+    const std::string* magnification = read.Value("--magnification");
+    const int magnificationPresses = magnification ? *MagnificationPresses(*magnification) : 0;
+    const std::string* center = read.Value("--center");
+    const auto [centerX, centerY] = center ? *CenterOffset(*center) : std::pair{0, 0};
+    const std::string* scaleText = read.Value("--scale");
+    const double scale = scaleText ? *PictureScale(*scaleText) : 1.0;
+    const bool quiet = read.Has("--quiet");
 
     OutputFile png(*output, *file, out);
     if (!png.Error().empty()) {

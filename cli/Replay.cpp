@@ -8,37 +8,13 @@
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
+#include "cli/Options.h"
 #include "cli/RecordingCanvas.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {
 
 namespace {
-
-constexpr const char* kReplayUsage =
-    "Usage: quilmo-cli replay [--] STEP...\n"
-    "\n"
-    "Runs window operations in order on one fresh viewer and prints one JSON\n"
-    "object per line: first the state after start-up (\"step\":\"start\"), then the\n"
-    "state after each step.\n"
-    "\n"
-    "Steps:\n"
-    "  choose=PATH   click on a file: PATH becomes the path field\n"
-    "  load          load the file that the path field names\n"
-    "  next          \"Next Poly\"\n"
-    "  prev          \"Prev. Poly\"\n"
-    "  show=TEXT     type TEXT into the polygon number box, then \"< Show\"\n"
-    "  clear         \"Clear\"\n"
-    "  magnif        \"Magnif >\"\n"
-    "  right, left, up, down, reset\n"
-    "                \"R\", \"L\", \"U\", \"D\", \"RST CTR\"\n"
-    "\n"
-    "Each line has the keys step, outlines (written as they are drawn), fields,\n"
-    "count, current, navigation_enabled, beeps, erased, limit_reached on a load\n"
-    "that found more polygons than the viewer indexes, and error on a step that\n"
-    "could not run.\n"
-    "Exit status: 0 when every step ran, 1 when a step reported an error,\n"
-    "2 for a usage error.\n";
 
 using Step = std::function<void(ViewerCore&)>;
 
@@ -152,21 +128,17 @@ void EndLine(std::ostream& out, const ViewerCore& core, int beeps, bool erased,
 
 int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
               PolygonScanner::WalkFunction walk) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        out << kReplayUsage;
-        return EXIT_OK;
+    const CommandSpec& spec = Command("replay");
+    const ReadArguments read = ReadCommandArguments(spec, arguments);
+    if (const auto status = HelpOrError(spec, read, out, err)) {
+        return *status;
     }
-    // "--" ends the options (there are none but --help), as in every command.
-    Arguments stepTexts = arguments;
-    if (!stepTexts.empty() && stepTexts.front() == "--") {
-        stepTexts.erase(stepTexts.begin());
-    }
+    const Arguments& stepTexts = read.operands;
     std::vector<Step> steps;
     for (const std::string& argument : stepTexts) {
         auto step = ParseStep(argument);
         if (!step) {
-            err << "quilmo-cli replay: unknown step '" << argument << "'\n\n" << kReplayUsage;
-            return EXIT_USAGE;
+            return UsageError(spec, "unknown step '" + argument + "'", err);
         }
         steps.push_back(std::move(*step));
     }

@@ -137,11 +137,16 @@ TEST(ThumbnailBudget, RefusesABudgetThatIsNoNumberOfSeconds) {
     for (const char* budget : {"-1", "x", "", "nan", "inf", "1e3", "86401", "2s"}) {
         const CliRun run = RunQuilmoCli({"thumbnail", "--budget", budget, model, out});
         EXPECT_EQ(run.exitStatus, 2) << budget;
-        EXPECT_NE(run.err.find("--budget takes SECONDS from 0 to 86400"), std::string::npos)
-            << budget;
+        EXPECT_EQ(run.err.rfind("quilmo-cli thumbnail: budget '" + std::string(budget) +
+                                    "' is not SECONDS from 0 to 86400\n\nUsage: ",
+                                0),
+                  0U)
+            << run.err;
     }
     const CliRun missing = RunQuilmoCli({"thumbnail", model, out, "--budget"});
     EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_EQ(missing.err.rfind("quilmo-cli thumbnail: --budget needs SECONDS\n", 0), 0U)
+        << missing.err;
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -194,7 +194,8 @@ TEST(Export, AFileWithoutPolygonsGivesAnObjWithoutElements) {
 }
 
 // Every failure names what went wrong, exits 1 and leaves no file behind; an
-// output file that was there before stays as it was.
+// output file that was there before stays as it was. (Usage errors, exit 2,
+// are in OptionsTest.)
 TEST(Export, FailuresLeaveNoOutputBehind) {
     TempDir dir;
     const std::string good =
@@ -208,10 +209,6 @@ TEST(Export, FailuresLeaveNoOutputBehind) {
     const Case cases[] = {
         {{missing, "-o", out}, "cannot open \"" + missing + "\": No such file or directory"},
         {{dir.Path().string(), "-o", out}, "cannot open \"" + dir.Path().string() + "\""},
-        {{good}, "no -o OUT.obj given"},
-        {{"-o", out}, "no FILE given"},
-        {{good, "-o"}, "-o needs one OUT path"},
-        {{good, "-o", out, "--scale", "2"}, "unexpected argument '--scale'"},
         {{good, "-o", (dir.Path() / "no-such-folder" / "out.obj").string()}, "cannot write"},
     };
     for (const Case& c : cases) {

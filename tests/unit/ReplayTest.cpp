@@ -220,7 +220,7 @@ TEST(Replay, AnUnknownStepIsAUsageErrorAndNothingRuns) {
         {"bogus"},          {"choose=" + path, "load", "Load"},
         {"show"},           {"choose"},
         {"load=1"},         {""},
-        {"next", "--help"}, {"magnif", " next"},
+        {"magnif", " next"},
     };
     for (const auto& steps : cases) {
         SCOPED_TRACE(::testing::PrintToString(steps));
