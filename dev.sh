@@ -20,6 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev clang-format
+  python3-jsonschema
   desktop-file-utils libxml2-utils shared-mime-info groff-base lintian
 )
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +28,10 @@
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
+#include "model/ColorNames.h"
 #include "model/ModelFormat.h"
+#include "model/ModelReader.h"
+#include "model/PointRecords.h"
 #include "ui/Ports.h"
 #include "ui/ViewerCore.h"
 #include "view/Cores.h"
@@ -238,10 +242,111 @@ class FolderWalk {
     std::vector<Seen> seen_;
 };
 
-// Writes the polygons of a load into its object as the load finds them.
+// The JSON value of a number field: the number it shows, in JSON's own
+// notation (" .5" is 0.5), or null where the field is empty. After a load
+// the number fields hold nothing else; a text that is no number stays text.
+std::string FieldNumber(const std::string& text) {
+    if (text.empty()) {
+        return "null";
+    }
+    std::string_view digits = text;
+    if (digits.front() == ' ') {
+        digits.remove_prefix(1);  // the leading blank of a number that is not negative
+    }
+    const char* const end = digits.data() + digits.size();
+    std::int64_t whole = 0;
+    if (const auto read = std::from_chars(digits.data(), end, whole);
+        read.ec == std::errc() && read.ptr == end) {
+        return std::to_string(whole);
+    }
+    float fraction = 0;
+    if (const auto read = std::from_chars(digits.data(), end, fraction);
+        read.ec == std::errc() && read.ptr == end) {
+        return JsonNumber(fraction);
+    }
+    return JsonString(text);
+}
+
+// The JSON value of a text field: its text, or null where it is empty.
+std::string FieldText(const std::string& text, bool terminal) {
+    return text.empty() ? "null" : JsonString(text, terminal);
+}
+
+// The version of the form: on every line, the first key after those the
+// lines held before they had one.
+std::string VersionKey() {
+    return ",\"version\":" + std::to_string(SCAN_JSON_VERSION);
+}
+
+// The bytes of a path that is not UTF-8, which "path" cannot give back (its
+// bytes there read as U+FFFD), so that a program can open the file again.
+std::string PathBytesKey(const std::string& path) {
+    return IsValidUtf8(path) ? "" : ",\"path_base64\":\"" + Base64(path) + '"';
+}
+
+// The error line of a file or folder, on one line.
+std::string ErrorLine(const std::string& path, const std::string& error, bool terminal) {
+    return "{\"path\":" + JsonString(path, terminal) + ",\"error\":" + JsonString(error, terminal) +
+           VersionKey() + PathBytesKey(path) + "}\n";
+}
+
+// What "Color =" and "Color Addr. =" show after a recall of a polygon, for
+// each polygon as the load accepts it: its point list is read again from
+// the file the window names, by the recall's own rules, as "< Show" would
+// read it then. The walk's color state cannot stand in for it: the walk
+// takes the colors of a whole stretch of the file at once and blanks the
+// transparency marker at every offset.
+class RecallColors {
+  public:
+    explicit RecallColors(const ViewerCore& core) : core_(core) { names_.Fill(); }
+
+    // Both texts are empty when the file cannot be opened again: no recall
+    // of it could show a color then.
+    const ColorTexts& Of(std::int64_t pointList) {
+        if (pointList == shownFor_) {
+            return shown_;  // the polygons of one point list share its color
+        }
+        if (!tried_) {
+            tried_ = true;
+            reader_.Open(core_.Text(Field::Label1));
+        }
+        shownFor_ = pointList;
+        if (!reader_.IsOpen()) {
+            shown_ = {};
+            return shown_;
+        }
+        const PointListInfo info = ReadPointList(reader_, pointList, 1.0f, tables_, color_, 0);
+        shown_ = ShowColor(color_, names_, info.ColorAddress);
+        // The walk goes through the file in order: the pages read here well
+        // behind it are let go, so that a listing of a large file keeps no
+        // more of it resident than the load does.
+        if (pointList > released_ + 2 * kKeptBehind) {
+            reader_.Release(released_, pointList - kKeptBehind);
+            released_ = pointList - kKeptBehind;
+        }
+        return shown_;
+    }
+
+  private:
+    static constexpr std::int64_t kKeptBehind = std::int64_t{1} << 20;
+
+    const ViewerCore& core_;
+    ColorNameTable names_;
+    ModelReader reader_;
+    bool tried_ = false;
+    PointTables tables_;  // no point is read into them
+    ColorState color_;
+    std::int64_t shownFor_ = -1;
+    ColorTexts shown_;
+    std::int64_t released_ = 0;
+};
+
+// Writes the polygons of a load into its object as the load finds them, each
+// with the color of its point list.
 class JsonLister : public PolygonListener {
   public:
-    explicit JsonLister(std::ostream& out) : out_(out) {}
+    JsonLister(std::ostream& out, const ViewerCore& core, bool terminal)
+        : out_(out), colors_(core), terminal_(terminal) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override {
         out_ << (first_ ? "" : ",") << "{\"number\":" << polygon.Number
              << ",\"point_list\":" << polygon.PointListOffset
@@ -250,12 +355,16 @@ class JsonLister : public PolygonListener {
         for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
             out_ << (k == 1 ? "" : ",") << (*polygon.Vertices)[static_cast<std::size_t>(k)];
         }
-        out_ << "]}";
+        const ColorTexts& color = colors_.Of(polygon.PointListOffset);
+        out_ << "],\"color\":" << FieldText(color.Label11, terminal_)
+             << ",\"color_offset\":" << FieldNumber(color.Label13) << '}';
         first_ = false;
     }
 
   private:
     std::ostream& out_;
+    RecallColors colors_;
+    const bool terminal_;
     bool first_ = true;
 };
 
@@ -264,8 +373,7 @@ class JsonLister : public PolygonListener {
 bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool terminal) {
     const std::string& file = entry.path;
     if (entry.error) {
-        out << "{\"path\":" << JsonString(file, terminal)
-            << ",\"error\":" << JsonString(*entry.error, terminal) << "}\n";
+        out << ErrorLine(file, *entry.error, terminal);
         return false;
     }
     BlankCanvas canvas;
@@ -275,12 +383,12 @@ bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool termina
     ViewerCore core(canvas, status, beeper, errors);
     core.InitWindow();
     out << "{\"path\":" << JsonString(file, terminal);
-    JsonLister lister(out);
+    std::optional<JsonLister> lister;
     if (list) {
         // The list streams out as the load finds it; a file that cannot be
         // opened has none.
         out << ",\"list\":[";
-        core.SetPolygonListener(&lister);
+        core.SetPolygonListener(&lister.emplace(out, core, terminal));
     }
     std::ostringstream warnings;  // the limit has a key of its own
     const std::optional<std::string> error = LoadAsWindowDoes(core, errors, file, warnings);
@@ -288,7 +396,8 @@ bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool termina
         out << ']';
     }
     if (error) {
-        out << ",\"error\":" << JsonString(*error, terminal) << "}\n";
+        out << ",\"error\":" << JsonString(*error, terminal) << VersionKey() << PathBytesKey(file)
+            << "}\n";
         return false;
     }
     out << ",\"polygons\":" << core.Count() << ",\"fields\":{";
@@ -302,7 +411,16 @@ bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool termina
     if (errors.limit) {
         out << ",\"limit_reached\":true";
     }
-    out << "}\n";
+    // The fields again as values a program can take as they are, each
+    // beside the one it stands for.
+    out << VersionKey() << ",\"number\":" << FieldNumber(core.Text(Field::Label2))
+        << ",\"polygon_offset\":" << FieldNumber(core.Text(Field::Label3))
+        << ",\"point_list_offset\":" << FieldNumber(core.Text(Field::Label7))
+        << ",\"color\":" << FieldText(core.Text(Field::Label11), terminal)
+        << ",\"color_offset\":" << FieldNumber(core.Text(Field::Label13))
+        << ",\"magnification\":" << FieldNumber(core.Text(Field::Label4)) << ",\"center\":["
+        << FieldNumber(core.Text(Field::Label14)) << ',' << FieldNumber(core.Text(Field::Label15))
+        << ']' << PathBytesKey(file) << "}\n";
     return true;
 }
 
@@ -390,9 +508,8 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                 loaded = ScanOne(files[k], false, text, terminal);
             } catch (const std::bad_alloc&) {
                 // Beyond the load, which reports its own: the line itself.
-                text.str("{\"path\":" + JsonString(files[k].path, terminal) + ",\"error\":" +
-                         JsonString(MemoryError{files[k].path, "loading"}.Message(), terminal) +
-                         "}\n");
+                text.str(ErrorLine(files[k].path, MemoryError{files[k].path, "loading"}.Message(),
+                                   terminal));
             }
             {
                 const std::lock_guard lock(mutex);

@@ -123,4 +123,34 @@ std::string JsonNumber(float value) {
     return std::string(buffer, result.ptr);
 }
 
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string Base64(std::string_view bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const auto byte = [&](std::size_t k) {
+            return k < left ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + k]))
+                            : 0u;
+        };
+        const std::uint32_t group = byte(0) << 16 | byte(1) << 8 | byte(2);
+        out += digits[group >> 18];
+        out += digits[(group >> 12) & 0x3F];
+        out += left > 1 ? digits[(group >> 6) & 0x3F] : '=';
+        out += left > 2 ? digits[group & 0x3F] : '=';
+    }
+    return out;
+}
+
 }  // namespace quilmo::cli

@@ -34,4 +34,12 @@ inline std::string TerminalText(std::string_view text, bool terminal) {
 // A number in the shortest fixed notation that reads back as the same float.
 std::string JsonNumber(float value);
 
+// Whether `text` is valid UTF-8 throughout, so that JsonString gives its
+// bytes back unchanged.
+bool IsValidUtf8(std::string_view text);
+
+// The bytes in standard base64 (RFC 4648, with "=" padding), for a name that
+// JSON cannot carry as it is.
+std::string Base64(std::string_view bytes);
+
 }  // namespace quilmo::cli

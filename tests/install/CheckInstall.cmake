@@ -22,7 +22,7 @@ foreach(path
     share/doc/quilmo/copyright share/doc/quilmo/changelog.gz
     share/mime/packages/quilmo.xml
     share/thumbnailers/quilmo.thumbnailer
-    share/bash-completion/completions/quilmo-cli)
+    share/bash-completion/completions/quilmo-cli share/quilmo/quilmo-cli-scan.schema.json)
   if(NOT EXISTS "${STAGE}/${path}")
     message(FATAL_ERROR "the installation holds no ${path}")
   endif()

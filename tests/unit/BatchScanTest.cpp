@@ -182,6 +182,173 @@ TEST(ScanJson, AFolderWithoutADescriptorLeftGivesItsErrorLine) {
     EXPECT_EQ(lines[0]["error"].text, "cannot open folder \"" + folder + "\": Too many open files");
 }
 
+// What a program reads from a field's text: null where it is empty, else
+// the number it shows (" .5" is 0.5) or, for a name, the text.
+void ExpectStandsFor(const JsonValue& typed, const std::string& field, bool number,
+                     const std::string& what) {
+    SCOPED_TRACE(what + " beside \"" + field + "\"");
+    if (field.empty()) {
+        EXPECT_EQ(typed.kind, JsonValue::Kind::Null);
+    } else if (number) {
+        ASSERT_EQ(typed.kind, JsonValue::Kind::Number);
+        EXPECT_EQ(typed.number, std::stod(field));
+    } else {
+        ASSERT_EQ(typed.kind, JsonValue::Kind::String);
+        EXPECT_EQ(typed.text, field);
+    }
+}
+
+// Each typed key holds what the field beside it shows, as a number, a name
+// or null; the fields themselves stay as the window shows them.
+TEST(ScanJson, TypedValuesStandForTheFieldsBesideThem) {
+    TempDir dir;
+    const std::int16_t transparent = 0x6805;  // high byte 'h'
+    ModelBuilder mixed = Polygons(2);
+    mixed.Points12({{5, 5, 5}, {6, 6, 6}, {7, 7, 7}}).Polygon({3, 2, 1});
+    ModelBuilder seeThrough;
+    seeThrough.Points6({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, transparent).Polygon({1, 2, 3});
+    ModelBuilder zeros;
+    zeros.Zeros(64);
+    const struct {
+        const char* name;
+        ModelBuilder model;
+        std::string color;  // the load's "Color ="
+        bool colorOffset;   // whether "Color Addr. =" shows one
+    } cases[] = {
+        {"one color", Polygons(3), "Green", true},
+        {"textured last", mixed, "Textured", false},
+        // The load shows the code, which no name has; only a recall shows
+        // the list as transparent.
+        {"transparent", seeThrough, "Unknown", true},
+        {"no polygons", zeros, "Unknown", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Write(std::string(c.name) + ".mdl", c.model);
+        const CommandRun run = Cli("scan", {"--json", file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const JsonValue line = ParseJsonLines(run.out).at(0);
+        const JsonValue& fields = line["fields"];
+        EXPECT_EQ(fields.Keys(),
+                  (std::vector<std::string>{"Label1", "Label2", "Label3", "Label4", "Label7",
+                                            "Label11", "Label13", "Label14", "Label15", "Text1"}));
+        EXPECT_EQ(line.Keys(),
+                  (std::vector<std::string>{"path", "polygons", "fields", "version", "number",
+                                            "polygon_offset", "point_list_offset", "color",
+                                            "color_offset", "magnification", "center"}));
+        EXPECT_EQ(line["version"].number, 1);
+        EXPECT_EQ(line["color"].text, c.color);
+        EXPECT_EQ(line["color_offset"].kind != JsonValue::Kind::Null, c.colorOffset);
+        ExpectStandsFor(line["number"], fields["Label2"].text, true, "number");
+        ExpectStandsFor(line["polygon_offset"], fields["Label3"].text, true, "polygon_offset");
+        ExpectStandsFor(line["point_list_offset"], fields["Label7"].text, true,
+                        "point_list_offset");
+        ExpectStandsFor(line["color"], fields["Label11"].text, false, "color");
+        ExpectStandsFor(line["color_offset"], fields["Label13"].text, true, "color_offset");
+        ExpectStandsFor(line["magnification"], fields["Label4"].text, true, "magnification");
+        ASSERT_EQ(line["center"].items.size(), 2u);
+        ExpectStandsFor(line["center"][0], fields["Label14"].text, true, "center x");
+        ExpectStandsFor(line["center"][1], fields["Label15"].text, true, "center y");
+        EXPECT_EQ(line["number"].kind == JsonValue::Kind::Null, line["polygons"].number == 0);
+    }
+}
+
+// Each polygon of a list has the color fields that a recall of it shows:
+// "< Show" of each number, replayed on the same file, is the oracle. The
+// lists: a named color, a transparent one, a textured one, a code without a
+// name, and a list of no points, whose color word is its polygon's vertex
+// count.
+TEST(ScanJson, ListedPolygonsHaveTheColorsTheirRecallShows) {
+    TempDir dir;
+    ModelBuilder model;
+    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090).Polygon({1, 2, 3});
+    model.Points6({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0x6805).Polygon({1, 2, 3}).Polygon({3, 1});
+    model.Points12({{5, 5, 5}, {6, 6, 6}, {7, 7, 7}}).Polygon({2, 3, 1});
+    model.Points6({{9, 9, 9}, {8, 8, 8}, {7, 7, 7}}, 5).Polygon({1, 3, 2});
+    model.PointHeader(6, 0).Polygon({1, 2, 3});
+    const std::string file = dir.Write("colors.mdl", model);
+
+    const CommandRun run = Cli("scan", {"--json", "--list", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const JsonValue line = ParseJsonLines(run.out).at(0);
+    const std::vector<JsonValue>& list = line["list"].items;
+    ASSERT_EQ(list.size(), 6u);
+    std::vector<std::string> steps = {"choose=" + file, "load"};
+    for (std::size_t k = 1; k <= list.size(); ++k) {
+        steps.push_back("show=" + std::to_string(k));
+    }
+    const std::vector<JsonValue> recalls = ParseJsonLines(Cli("replay", steps).out);
+    ASSERT_EQ(recalls.size(), 3 + list.size());
+    std::vector<std::string> colors;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const JsonValue& shown = recalls[3 + k]["fields"];
+        EXPECT_EQ(list[k].Keys(),
+                  (std::vector<std::string>{"number", "point_list", "polygon", "vertices",
+                                            "indices", "color", "color_offset"}));
+        ExpectStandsFor(list[k]["color"], shown["Label11"].text, false, "color");
+        ExpectStandsFor(list[k]["color_offset"], shown["Label13"].text, true, "color_offset");
+        colors.push_back(list[k]["color"].text);
+    }
+    EXPECT_EQ(colors, (std::vector<std::string>{"Green", "Transparent", "Transparent", "Textured",
+                                                "Unknown", "Unknown"}));
+    EXPECT_EQ(list[5]["color_offset"].number, list[5]["point_list"].number + 8);
+}
+
+// A name that is not UTF-8 reads as U+FFFD in "path", and its bytes are in
+// path_base64, which opens the same file again; so for an error line. A
+// name that is UTF-8 has no path_base64. Three lengths, for every padding.
+TEST(ScanJson, ANameThatIsNotUtf8CarriesItsBytes) {
+    const auto decoded = [](const std::string& text) {
+        const std::string digits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string bytes;
+        unsigned bits = 0;
+        int count = 0;
+        for (const char c : text) {
+            if (c == '=') {
+                break;
+            }
+            bits = (bits << 6) | static_cast<unsigned>(digits.find(c));
+            count += 6;
+            if (count >= 8) {
+                count -= 8;
+                bytes += static_cast<char>((bits >> count) & 0xFF);
+            }
+        }
+        return bytes;
+    };
+    TempDir dir;
+    const std::vector<std::string> files = {dir.Write("\xff.mdl", Polygons(1)),
+                                            dir.Write("a\xfe.mdl", Polygons(2)),
+                                            dir.Write("ab\xc3.mdl", Polygons(3))};
+    const std::string missing = (dir.Path() / "gone\x80.mdl").string();
+    const std::string utf8 = dir.Write("caf\xc3\xa9.mdl", Polygons(1));
+    std::vector<std::string> targets = {"--json"};
+    targets.insert(targets.end(), files.begin(), files.end());
+    targets.push_back(missing);
+    targets.push_back(utf8);
+    const CommandRun run = Cli("scan", targets);
+    EXPECT_EQ(run.status, 1);
+    const std::vector<JsonValue> lines = ParseJsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(lines[k].Has("path_base64"));
+        EXPECT_EQ(lines[k].Keys().back(), "path_base64");
+        const std::string name = decoded(lines[k]["path_base64"].text);
+        EXPECT_EQ(name, files[k]);
+        EXPECT_EQ(lines[k]["path_base64"].text.size() % 4, 0u);
+        const JsonValue again = ParseJsonLines(Cli("scan", {"--json", name}).out).at(0);
+        EXPECT_EQ(again["polygons"].number, static_cast<double>(k + 1));
+    }
+    EXPECT_TRUE(lines[3].Has("error"));
+    EXPECT_EQ(lines[3].Keys(),
+              (std::vector<std::string>{"path", "error", "version", "path_base64"}));
+    EXPECT_EQ(decoded(lines[3]["path_base64"].text), missing);
+    EXPECT_EQ(lines[4]["path"].text, utf8);
+    EXPECT_FALSE(lines[4].Has("path_base64"));
+}
+
 TEST(ScanJson, UsageErrorsGiveExitTwo) {
     EXPECT_EQ(Cli("scan", {"--json"}).status, 2);
     EXPECT_EQ(Cli("scan", {"--json", "--frobnicate", "a.mdl"}).status, 2);
