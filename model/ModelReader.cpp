@@ -180,6 +180,13 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
         mapping_ = mapping;
         mappedSize_ = static_cast<std::size_t>(length);
         data_ = static_cast<const std::uint8_t*>(mapping);
+        // A file whose blocks cover its length has no holes, and nothing
+        // need be asked about them (on tmpfs, finding the end of a run of
+        // data walks the file's every page). The mapping stays valid after
+        // the descriptor is closed.
+        holes_ = info.st_blocks * 512 < length;
+    }
+    if (holes_) {
         fd_ = fd;
     } else {
         ::close(fd);
@@ -198,6 +205,7 @@ void ModelReader::Close() {
         ::close(fd_);
     }
     fd_ = -1;
+    holes_ = false;
     mapping_ = nullptr;
     mappedSize_ = 0;
     data_ = nullptr;
@@ -207,8 +215,11 @@ void ModelReader::Close() {
 
 DataRange ModelReader::DataFrom(std::int64_t from) const {
     from = std::max<std::int64_t>(from, 0);
-    if (from >= length_ || fd_ < 0) {
+    if (from >= length_) {
         return {length_, length_};
+    }
+    if (!holes_) {
+        return {from, length_};
     }
     const off_t begin = ::lseek(fd_, from, SEEK_DATA);
     if (begin < 0) {

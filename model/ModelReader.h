@@ -95,8 +95,9 @@ class ModelReader {
 
     // The first run of data that ends after `from`, starting at `from` at the
     // earliest. Every byte before its Begin, from `from` on, reads as zero. A
-    // file system that reports no holes gives the rest of the file as data.
-    // Asks the system each time: callers keep what they learned.
+    // file whose blocks cover its length, or on a file system that reports no
+    // holes, gives the rest of the file as data. Asks the system each time
+    // about a file with holes: callers keep what they learned.
     DataRange DataFrom(std::int64_t from) const;
 
     // Lets the resident pages lying wholly in [from, to) go from this
@@ -105,7 +106,8 @@ class ModelReader {
     void Release(std::int64_t from, std::int64_t to) const;
 
   private:
-    int fd_ = -1;  // kept open to ask where the holes are
+    int fd_ = -1;         // kept open, for a file with holes, to ask where they are
+    bool holes_ = false;  // the file may have holes
     const std::uint8_t* data_ = nullptr;
     std::int64_t length_ = 0;
     void* mapping_ = nullptr;
