@@ -128,6 +128,7 @@ void ViewerCore::Scan() {
     try {
         walk = walk_(reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_,
                      listener, walkShape_, stop);
+        canvas_.Finish();  // what the drawing threads could not draw ends the load too
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
         // that the viewer has memory to go on with: the file stays chosen,
@@ -192,6 +193,7 @@ void ViewerCore::Recall(RecallKind kind) {
     }
     try {
         Redraw(kind);
+        canvas_.Finish();
     } catch (const std::bad_alloc&) {
         reader_.Close();
         errors_.OutOfMemory(MemoryError{fields_.Text(Field::Label1), "reading"});

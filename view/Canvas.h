@@ -37,6 +37,9 @@ class Canvas {
     virtual void LineTo(CanvasPoint point, OutlineColor color) = 0;
     // Returns the whole canvas to its background.
     virtual void Erase() = 0;
+    // Waits for what was handed to other threads to draw; a failure of theirs
+    // (memory running out) is thrown here, to the operation that drew.
+    virtual void Finish() {}
 
     // A closed outline through `points` (at least one): the pen to the first,
     // a line to each further point, and a line back to the first. A canvas may

@@ -51,6 +51,8 @@ class RasterCanvas : public Canvas {
     void LineTo(CanvasPoint point, OutlineColor color) override;
     // Everything drawn so far is replaced by the background.
     void Erase() override;
+    // Pixels waits for the drawing threads and throws what one of them threw.
+    void Finish() override { Pixels(); }
     // The same pixels as the single calls, without a call per line; what
     // would set no pixel costs nothing (view/OutlineFilter.h).
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;

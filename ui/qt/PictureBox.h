@@ -4,6 +4,8 @@
 // disabled, so that it takes no input either.
 #pragma once
 
+#include <exception>
+
 #include <QColor>
 #include <QWidget>
 
@@ -23,6 +25,9 @@ class PictureBox : public QWidget, public Canvas {
     void LineTo(CanvasPoint point, OutlineColor color) override;
     void Erase() override;
     void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override;
+    // Also throws a failure that a paint met and kept (Qt's event handling
+    // cannot pass it on).
+    void Finish() override;
 
     const RasterCanvas& Raster() const { return canvas_; }
     QSize sizeHint() const override { return size_; }
@@ -36,6 +41,7 @@ class PictureBox : public QWidget, public Canvas {
     RasterCanvas canvas_;
     QSize size_;  // in the window's pixels at its full size
     bool updatePending_ = false;
+    std::exception_ptr paintFailure_;  // memory ran out while the picture was painted
 };
 
 }  // namespace quilmo
