@@ -1,5 +1,8 @@
 #include "ui/qt/PictureBox.h"
 
+#include <new>
+#include <utility>
+
 #include <QApplication>
 #include <QPainter>
 
@@ -43,8 +46,16 @@ void PictureBox::ClosedOutline(std::span<const CanvasPoint> points, OutlineColor
 }
 
 void PictureBox::Erase() {
+    paintFailure_ = nullptr;  // what failed is erased with the rest
     canvas_.Erase();
     Changed();
+}
+
+void PictureBox::Finish() {
+    if (paintFailure_) {
+        std::rethrow_exception(std::exchange(paintFailure_, nullptr));
+    }
+    canvas_.Finish();
 }
 
 // Asks for one repaint however many lines come before it.
@@ -61,7 +72,16 @@ void PictureBox::Changed() {
 void PictureBox::paintEvent(QPaintEvent*) {
     updatePending_ = false;
     QPainter painter(this);
-    QImage picture = RasterImage(canvas_);
+    QImage picture;
+    try {
+        picture = RasterImage(canvas_);
+    } catch (const std::bad_alloc&) {
+        // Kept for the operation that drew, which Finish tells; the box shows
+        // its background meanwhile.
+        paintFailure_ = std::current_exception();
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        return;
+    }
     if (size() == size_) {
         picture.setDevicePixelRatio(canvas_.Scale());
     } else {
