@@ -519,11 +519,14 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(std::min(workers, files.size()));  // so that no start moves the others
     for (std::size_t k = 0; k < std::min(workers, files.size()); ++k) {
         try {
             threads.emplace_back(work);
         } catch (const std::system_error&) {
             break;  // as many as the system gives; none: this thread loads them
+        } catch (const std::bad_alloc&) {
+            break;  // nor memory for one more: the same
         }
     }
     if (threads.empty()) {
