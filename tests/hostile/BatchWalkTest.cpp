@@ -20,16 +20,7 @@
 #include "CliChild.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
-
-// A sanitizer's own checks need descriptors of their own, and end the run
-// where none is left.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUILMO_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUILMO_TEST_SANITIZED 1
-#endif
-#endif
+#include "support/Sanitized.h"
 
 namespace quilmo::test {
 namespace {

@@ -18,16 +18,7 @@
 
 #include "CliChild.h"
 #include "support/ModelBuilder.h"
-
-// The sanitizers reserve terabytes of address space up front, so no address
-// space limit leaves room for a run under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUILMO_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUILMO_TEST_SANITIZED 1
-#endif
-#endif
+#include "support/Sanitized.h"
 
 namespace quilmo::test {
 namespace {
