@@ -21,10 +21,14 @@ constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,
 std::atomic<bool> registered{false};
 int temporaryDir = -1;
 char temporaryName[64];
+std::atomic<int> emptiedFd{-1};
 
 void OnInterrupt(int signal) {
     if (registered.load()) {
         ::unlinkat(temporaryDir, temporaryName, 0);
+    }
+    if (const int fd = emptiedFd.load(); fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        // Nothing more can be done for it here.
     }
     // SIGXFSZ's own action would dump core, which a file-size limit does not
     // call for: the process ends with the status a shell shows for it.
@@ -73,6 +77,14 @@ void RegisterTemporary(int dirFd, const char* name) {
 
 void ForgetTemporary() {
     registered.store(false);
+}
+
+void RegisterEmptied(int fd) {
+    emptiedFd.store(fd);
+}
+
+void ForgetEmptied() {
+    emptiedFd.store(-1);
 }
 
 }  // namespace quilmo::cli

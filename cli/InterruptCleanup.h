@@ -21,4 +21,8 @@ sigset_t CleanupSignals();
 void RegisterTemporary(int dirFd, const char* name);
 void ForgetTemporary();
 
+// The one empty file written in place, open as `fd`: truncated back to empty.
+void RegisterEmptied(int fd);
+void ForgetEmptied();
+
 }  // namespace quilmo::cli

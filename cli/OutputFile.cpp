@@ -130,6 +130,7 @@ class HeldFd {
         }
         fd_ = fd;
     }
+    void Release() { fd_ = -1; }
 
   private:
     int fd_;
@@ -137,7 +138,8 @@ class HeldFd {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path, const std::string& input, std::ostream& standardOutput)
+OutputFile::OutputFile(std::string path, const std::string& input, std::ostream& standardOutput,
+                       EmptyOut empty)
     : path_(std::move(path)) {
     if (path_ == "-") {
         kind_ = Kind::StandardOutput;
@@ -145,11 +147,18 @@ OutputFile::OutputFile(std::string path, const std::string& input, std::ostream&
         CheckStandardOutput(input);
         return;
     }
-    Open(input);
+    Open(input, empty);
 }
 
 OutputFile::~OutputFile() {
     file_.reset();
+    if (kind_ == Kind::InPlace && fd_ >= 0) {
+        // Not committed: the file was empty, and so it is again.
+        if (::ftruncate(fd_, 0) != 0) {
+            // The command has said what failed already; nothing more to tell.
+        }
+        ForgetEmptied();
+    }
     if (!temporary_.empty()) {
         ::unlinkat(dirFd_, temporary_.c_str(), 0);
         ForgetTemporary();
@@ -184,7 +193,7 @@ void OutputFile::CheckStandardOutput(const std::string& input) {
     }
 }
 
-void OutputFile::Open(const std::string& input) {
+void OutputFile::Open(const std::string& input, EmptyOut empty) {
     if (EndsWithMdl(path_)) {
         Refuse("model files (*.mdl) are never written");
         return;
@@ -288,7 +297,32 @@ void OutputFile::Open(const std::string& input) {
         return;
     }
     name_ = name;
+    if (empty == EmptyOut::WrittenInPlace && found && own.st_size == 0 && own.st_nlink == 1 &&
+        OpenInPlace(own, name)) {
+        return;
+    }
     OpenTemporary(found ? &own : nullptr);
+}
+
+// Opened without following a link that took the name meanwhile, and kept
+// only while it is the file checked, still empty, and has no other name
+// (through which a model file could be reached). Otherwise, or where it may
+// not be opened for writing, it is replaced as any other OUT.
+bool OutputFile::OpenInPlace(const struct ::stat& checked, const std::string& name) {
+    HeldFd opened(
+        ::openat(dirFd_, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    struct stat taken {};
+    if (opened.Get() < 0 || ::fstat(opened.Get(), &taken) != 0 || !SameObject(taken, checked) ||
+        taken.st_size != 0 || taken.st_nlink != 1) {
+        return false;
+    }
+    fd_ = opened.Get();
+    opened.Release();
+    kind_ = Kind::InPlace;
+    RegisterEmptied(fd_);
+    file_ = std::make_unique<FdStream>(fd_, kFileBuffer);
+    stream_ = file_.get();
+    return true;
 }
 
 // The object is first taken without being opened for writing, and without
@@ -351,8 +385,9 @@ void OutputFile::OpenTemporary(const struct ::stat* replaced) {
     if (replaced != nullptr) {
         // Owner and group first: a change of owner clears the mode's set-id bits.
         if ((replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid()) &&
-            ::fchown(fd_, replaced->st_uid, replaced->st_gid) != 0) {
-            (void)::fchown(fd_, static_cast<uid_t>(-1), replaced->st_gid);
+            ::fchown(fd_, replaced->st_uid, replaced->st_gid) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), replaced->st_gid) != 0) {
+            // Neither may be set by this user: the new file keeps its own.
         }
         ::fchmod(fd_, replaced->st_mode & 0777);
     }
@@ -423,6 +458,9 @@ bool OutputFile::Commit() {
         ::fsync(dirFd_);  // the rename on disk too, where the file system can
     }
     file_.reset();
+    if (kind_ == Kind::InPlace) {
+        ForgetEmptied();  // complete: a signal from now on leaves it so
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {

@@ -9,6 +9,12 @@
 // bits and, where the caller may set them, its owner and group. A model file
 // is never written: neither OUT nor standard output may be the file the
 // command reads, nor a name ending in ".mdl".
+//
+// A thumbnail service hands its thumbnailer an empty file it has made and
+// holds open, and reads the picture through that descriptor; a file renamed
+// over the name would never reach it. So a command may ask for an empty
+// regular file (one name only, no other link to it) to be written in place
+// instead; a failure before Commit truncates it back to empty, as it was.
 #pragma once
 
 #include <sys/stat.h>
@@ -29,12 +35,18 @@ inline constexpr const char* OUTPUT_RULES =
     "any name ending in .mdl, nor '-' while standard output is open on either:\n"
     "model files are never written.\n";
 
+// What an OUT that is an empty regular file gets.
+enum class EmptyOut { Replaced, WrittenInPlace };
+
 class OutputFile {
   public:
     // `input` is the model file the command reads; `standardOutput` is what
     // "-" writes to.
-    OutputFile(std::string path, const std::string& input, std::ostream& standardOutput);
-    ~OutputFile();  // removes the temporary file unless Commit succeeded
+    OutputFile(std::string path, const std::string& input, std::ostream& standardOutput,
+               EmptyOut empty = EmptyOut::Replaced);
+    // Removes the temporary file, or empties the file written in place,
+    // unless Commit succeeded.
+    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -48,10 +60,14 @@ class OutputFile {
     bool Commit();
 
   private:
-    enum class Kind { StandardOutput, WrittenThrough, Replaced };
+    enum class Kind { StandardOutput, WrittenThrough, Replaced, InPlace };
 
     void CheckStandardOutput(const std::string& input);
-    void Open(const std::string& input);
+    void Open(const std::string& input, EmptyOut empty);
+    // Opens the empty file `checked`, named `name` in dirFd_, for writing in
+    // place; false, with nothing open, when it is not that file or no longer
+    // empty.
+    bool OpenInPlace(const struct ::stat& checked, const std::string& name);
     std::string Target() const;  // OUT as messages name it
     bool Fail(const std::string& reason);
     bool Refuse(const std::string& reason);

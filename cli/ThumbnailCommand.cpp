@@ -3,7 +3,10 @@
 // and centred to fill the picture, on a see-through background. A file
 // manager runs it on every model file it shows, so its work is bounded: two
 // threads at most, and a budget of time after which the picture holds what
-// the load found by then.
+// the load found by then. A file without polygons gives no picture, so that
+// the file manager shows the type's icon and records the failure. An OUT that
+// is an empty file is written in place: the thumbnail services that make
+// that file read the picture through a descriptor they hold on it.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -27,196 +30,169 @@ namespace quilmo::cli {
 namespace {
 
 constexpr int kDefaultSize = 256;
-constexpr double kDefaultBudget = 2.0; // seconds
+constexpr double kDefaultBudget = 2.0;  // seconds
 
 constexpr raster::Rgb kSeeThrough = 0x00000000;
 
 // The box of every point drawn, in canvas twips.
 class BoundsCanvas : public Canvas {
-public:
-  void SetPen(CanvasPoint point) override { Take(point); }
-  void LineTo(CanvasPoint point, OutlineColor) override { Take(point); }
-  void Erase() override {}
-  void ClosedOutline(std::span<const CanvasPoint> points,
-                     OutlineColor) override {
-    for (const CanvasPoint &point : points) {
-      Take(point);
+  public:
+    void SetPen(CanvasPoint point) override { Take(point); }
+    void LineTo(CanvasPoint point, OutlineColor) override { Take(point); }
+    void Erase() override {}
+    void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor) override {
+        for (const CanvasPoint& point : points) {
+            Take(point);
+        }
     }
-  }
-  bool Empty() const { return left > right; }
-  float left = std::numeric_limits<float>::max();
-  float right = std::numeric_limits<float>::lowest();
-  float top = std::numeric_limits<float>::max();
-  float bottom = std::numeric_limits<float>::lowest();
+    bool Empty() const { return left > right; }
+    float left = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest();
+    float top = std::numeric_limits<float>::max();
+    float bottom = std::numeric_limits<float>::lowest();
 
-private:
-  void Take(CanvasPoint point) {
-    if (std::isfinite(point.x) && std::isfinite(point.y)) {
-      left = std::min(left, point.x);
-      right = std::max(right, point.x);
-      top = std::min(top, point.y);
-      bottom = std::max(bottom, point.y);
+  private:
+    void Take(CanvasPoint point) {
+        if (std::isfinite(point.x) && std::isfinite(point.y)) {
+            left = std::min(left, point.x);
+            right = std::max(right, point.x);
+            top = std::min(top, point.y);
+            bottom = std::max(bottom, point.y);
+        }
     }
-  }
 };
 
 // Draws into a raster what the load draws, each point moved and scaled so
 // that the box of all of them fills the picture, less a margin.
 class FittingCanvas : public Canvas {
-public:
-  FittingCanvas(RasterCanvas &raster, const BoundsCanvas &bounds, int size)
-      : raster_(raster) {
-    const float margin = static_cast<float>(size) / 16.0f;
-    const float room =
-        (static_cast<float>(size) - 2.0f * margin) * TWIPS_PER_PIXEL;
-    const float extent =
-        std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
-    scale_ = extent > 0 ? room / extent : 1.0f;
-    const float middle = static_cast<float>(size) * TWIPS_PER_PIXEL / 2.0f;
-    dx_ = middle - scale_ * (bounds.left + bounds.right) / 2.0f;
-    dy_ = middle - scale_ * (bounds.top + bounds.bottom) / 2.0f;
-  }
-  void SetPen(CanvasPoint point) override { raster_.SetPen(Fit(point)); }
-  void LineTo(CanvasPoint point, OutlineColor color) override {
-    raster_.LineTo(Fit(point), color);
-  }
-  void Erase() override { raster_.Erase(); }
-  void ClosedOutline(std::span<const CanvasPoint> points,
-                     OutlineColor color) override {
-    fitted_.assign(points.begin(), points.end());
-    for (CanvasPoint &point : fitted_) {
-      point = Fit(point);
+  public:
+    FittingCanvas(RasterCanvas& raster, const BoundsCanvas& bounds, int size) : raster_(raster) {
+        const float margin = static_cast<float>(size) / 16.0f;
+        const float room = (static_cast<float>(size) - 2.0f * margin) * TWIPS_PER_PIXEL;
+        const float extent = std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
+        scale_ = extent > 0 ? room / extent : 1.0f;
+        const float middle = static_cast<float>(size) * TWIPS_PER_PIXEL / 2.0f;
+        dx_ = middle - scale_ * (bounds.left + bounds.right) / 2.0f;
+        dy_ = middle - scale_ * (bounds.top + bounds.bottom) / 2.0f;
     }
-    raster_.ClosedOutline(fitted_, color);
-  }
+    void SetPen(CanvasPoint point) override { raster_.SetPen(Fit(point)); }
+    void LineTo(CanvasPoint point, OutlineColor color) override {
+        raster_.LineTo(Fit(point), color);
+    }
+    void Erase() override { raster_.Erase(); }
+    void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override {
+        fitted_.assign(points.begin(), points.end());
+        for (CanvasPoint& point : fitted_) {
+            point = Fit(point);
+        }
+        raster_.ClosedOutline(fitted_, color);
+    }
 
-private:
-  CanvasPoint Fit(CanvasPoint point) const {
-    return {point.x * scale_ + dx_, point.y * scale_ + dy_};
-  }
-  RasterCanvas &raster_;
-  float scale_ = 1.0f;
-  float dx_ = 0.0f;
-  float dy_ = 0.0f;
-  std::vector<CanvasPoint> fitted_;
+  private:
+    CanvasPoint Fit(CanvasPoint point) const {
+        return {point.x * scale_ + dx_, point.y * scale_ + dy_};
+    }
+    RasterCanvas& raster_;
+    float scale_ = 1.0f;
+    float dx_ = 0.0f;
+    float dy_ = 0.0f;
+    std::vector<CanvasPoint> fitted_;
 };
 
-// The picture of a file without polygons: a cube in the window's oblique
-// view, in the outline red.
-void DrawCube(RasterCanvas &raster, int size) {
-  const float u =
-      static_cast<float>(size) * TWIPS_PER_PIXEL / 16.0f; // a sixteenth
-  const auto at = [u](float x, float y) { return CanvasPoint{x * u, y * u}; };
-  const std::vector<std::vector<CanvasPoint>> faces = {
-      {at(2, 5), at(11, 5), at(11, 14), at(2, 14)}, // front
-      {at(5, 2), at(14, 2), at(14, 11), at(5, 11)}, // back
-      {at(2, 5), at(5, 2)},
-      {at(11, 5), at(14, 2)}, // edges between them
-      {at(11, 14), at(14, 11)},
-      {at(2, 14), at(5, 11)},
-  };
-  for (const auto &face : faces) {
-    raster.ClosedOutline(face, SCAN_COLOR);
-  }
-}
+}  // namespace
 
-} // namespace
-
-int RunThumbnail(const Arguments &arguments, std::ostream &out,
-                 std::ostream &err) {
-  const CommandSpec &spec = Command("thumbnail");
-  const ReadArguments read = ReadCommandArguments(spec, arguments);
-  if (const auto status = HelpOrError(spec, read, out, err)) {
-    return *status;
-  }
-  const std::vector<std::string> &names = read.operands;
-  if (names.size() != 2) {
-    return UsageError(spec,
-                      names.size() < 2
-                          ? "FILE and OUT.png are needed"
-                          : "unexpected argument '" + names[2] + "'",
-                      err);
-  }
-  const std::string *sizeText = read.Value("--size");
-  const int size = sizeText ? *ThumbnailSize(*sizeText) : kDefaultSize;
-  const std::string *given = read.Value("--budget");
-  const double budget = given ? *BudgetSeconds(*given) : kDefaultBudget;
-  const std::string budgetText =
-      given ? *given : "2"; // as written, for the warning
-  const std::string &file = names[0];
-  OutputFile png(names[1], file, out);
-  if (!png.Error().empty()) {
-    err << "quilmo-cli: " << png.Error() << '\n';
-    return EXIT_FAILED;
-  }
-
-  // A first load finds the box of the outlines, a second draws them into it.
-  // Each searches on one thread beside its own, and the second draws on its
-  // own thread, so that the clock sees all of its work. The first may take
-  // half the budget; the second draws no more polygons than the first found,
-  // so that they all lie in the box, and ends with the budget.
-  using Clock = WalkStop::Clock;
-  const Clock::time_point start = Clock::now();
-  const auto deadline = [&](double share) {
-    if (budget <= 0) {
-      return Clock::time_point::max();
+int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    const CommandSpec& spec = Command("thumbnail");
+    const ReadArguments read = ReadCommandArguments(spec, arguments);
+    if (const auto status = HelpOrError(spec, read, out, err)) {
+        return *status;
     }
-    return start + std::chrono::duration_cast<Clock::duration>(
-                       std::chrono::duration<double>(budget * share));
-  };
-  FastWalkShape shape;
-  shape.SearchThreads = 1;
-  QuietStatus status;
-  CountingBeeper beeper;
-  KeptErrors errors;
-  BoundsCanvas bounds;
-  std::int64_t found = 0;
-  bool cut = false;
-  std::string path;
-  {
-    ViewerCore core(bounds, status, beeper, errors);
-    core.InitWindow();
-    core.SetWalk(&PolygonScanner::Walk, shape);
-    core.SetLoadDeadline(deadline(0.5));
-    if (const auto error = LoadAsWindowDoes(core, errors, file, err)) {
-      err << "quilmo-cli: " << *error << '\n';
-      return EXIT_FAILED;
+    const std::vector<std::string>& names = read.operands;
+    if (names.size() != 2) {
+        return UsageError(spec,
+                          names.size() < 2 ? "FILE and OUT.png are needed"
+                                           : "unexpected argument '" + names[2] + "'",
+                          err);
     }
-    found = core.Count();
-    cut = core.LoadEndedAtDeadline();
-    path = core.Text(Field::Label1);
-  }
-  if (cut && found == 0) {
-    // Nothing to show, and no telling whether there is: no picture.
-    err << "quilmo-cli: \"" << path << "\": the budget of " << budgetText
-        << " s ended the load before it found a polygon\n";
-    return EXIT_FAILED;
-  }
-  RasterCanvas raster(size, size, kSeeThrough, 0);
-  std::int64_t drawn = found;
-  if (bounds.Empty()) {
-    DrawCube(raster, size);
-  } else {
+    const std::string* sizeText = read.Value("--size");
+    const int size = sizeText ? *ThumbnailSize(*sizeText) : kDefaultSize;
+    const std::string* given = read.Value("--budget");
+    const double budget = given ? *BudgetSeconds(*given) : kDefaultBudget;
+    const std::string budgetText = given ? *given : "2";  // as written, for the warning
+    const std::string& file = names[0];
+    OutputFile png(names[1], file, out, EmptyOut::WrittenInPlace);
+    if (!png.Error().empty()) {
+        err << "quilmo-cli: " << png.Error() << '\n';
+        return EXIT_FAILED;
+    }
+
+    // A first load finds the box of the outlines, a second draws them into it.
+    // Each searches on one thread beside its own, and the second draws on its
+    // own thread, so that the clock sees all of its work. The first may take
+    // half the budget; the second draws no more polygons than the first found,
+    // so that they all lie in the box, and ends with the budget.
+    using Clock = WalkStop::Clock;
+    const Clock::time_point start = Clock::now();
+    const auto deadline = [&](double share) {
+        if (budget <= 0) {
+            return Clock::time_point::max();
+        }
+        return start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(budget * share));
+    };
+    FastWalkShape shape;
+    shape.SearchThreads = 1;
+    QuietStatus status;
+    CountingBeeper beeper;
+    KeptErrors errors;
+    BoundsCanvas bounds;
+    std::int64_t found = 0;
+    bool cut = false;
+    std::string path;
+    {
+        ViewerCore core(bounds, status, beeper, errors);
+        core.InitWindow();
+        core.SetWalk(&PolygonScanner::Walk, shape);
+        core.SetLoadDeadline(deadline(0.5));
+        if (const auto error = LoadAsWindowDoes(core, errors, file, err)) {
+            err << "quilmo-cli: " << *error << '\n';
+            return EXIT_FAILED;
+        }
+        found = core.Count();
+        cut = core.LoadEndedAtDeadline();
+        path = core.Text(Field::Label1);
+    }
+    if (cut && found == 0) {
+        // Nothing to show, and no telling whether there is: no picture.
+        err << "quilmo-cli: \"" << path << "\": the budget of " << budgetText
+            << " s ended the load before it found a polygon\n";
+        return EXIT_FAILED;
+    }
+    if (found == 0 || bounds.Empty()) {
+        err << "quilmo-cli: \"" << path << "\": no polygons found, so no thumbnail\n";
+        return EXIT_FAILED;
+    }
+    RasterCanvas raster(size, size, kSeeThrough, 0);
     FittingCanvas fitting(raster, bounds, size);
-    ViewerCore core(fitting, status, beeper, errors);
-    core.InitWindow();
-    core.SetWalk(&PolygonScanner::Walk, shape);
-    core.SetLoadDeadline(deadline(1.0));
-    std::ostringstream warnings; // said once, by the first load
-    if (const auto error =
-            LoadAsWindowDoes(core, errors, file, warnings, found)) {
-      err << "quilmo-cli: " << *error << '\n';
-      return EXIT_FAILED;
+    std::int64_t drawn = 0;
+    {
+        ViewerCore core(fitting, status, beeper, errors);
+        core.InitWindow();
+        core.SetWalk(&PolygonScanner::Walk, shape);
+        core.SetLoadDeadline(deadline(1.0));
+        std::ostringstream warnings;  // said once, by the first load
+        if (const auto error = LoadAsWindowDoes(core, errors, file, warnings, found)) {
+            err << "quilmo-cli: " << *error << '\n';
+            return EXIT_FAILED;
+        }
+        drawn = core.Count();
+        cut = cut || core.LoadEndedAtDeadline();
     }
-    drawn = core.Count();
-    cut = cut || core.LoadEndedAtDeadline();
-  }
-  if (cut) {
-    err << "quilmo-cli: warning: \"" << path << "\": the budget of "
-        << budgetText << " s ended the load; the thumbnail shows the first "
-        << drawn << " polygons\n";
-  }
-  return WritePngFile(raster, png, err, true);
+    if (cut) {
+        err << "quilmo-cli: warning: \"" << path << "\": the budget of " << budgetText
+            << " s ended the load; the thumbnail shows the first " << drawn << " polygons\n";
+    }
+    return WritePngFile(raster, png, err, true);
 }
 
-} // namespace quilmo::cli
+}  // namespace quilmo::cli

@@ -1,7 +1,13 @@
 // quilmo-cli render draws the very picture that Picture1 shows after the same
 // load with the same view settings, pixel for pixel; on a screen of another
 // device pixel ratio (QT_SCALE_FACTOR), render --scale at that ratio does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 #include <QImage>
 
@@ -98,7 +104,8 @@ TEST_F(Render, PictureEqualsTheWindowsCanvas) {
 namespace quilmo::test {
 namespace {
 
-// Every refusal names the reason, exits 1 and leaves no picture behind.
+// Every refusal names the reason, exits 1 (2 for a usage error) and leaves no
+// picture behind.
 TEST(RenderFailures, LeaveNoPictureBehind) {
     TempDir dir;
     const std::string good =
@@ -108,15 +115,16 @@ TEST(RenderFailures, LeaveNoPictureBehind) {
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
+        int exitStatus = 2;
     };
     const Case cases[] = {
-        {{missing, "-o", out}, "cannot open \"" + missing + "\": No such file or directory"},
+        {{missing, "-o", out}, "cannot open \"" + missing + "\": No such file or directory", 1},
         {{good, "-o", out, "--magnification", "1.5"}, "magnification '1.5' is not one of"},
         {{good, "-o", out, "--center", "1500,0"}, "center '1500,0' is not X,Y"},
         {{good, "-o", out, "--center", "0,32000"}, "center '0,32000' is not X,Y"},
         {{good, "-o", out, "--center", "1000"}, "center '1000' is not X,Y"},
         {{good, "--magnification", "2"}, "no -o OUT.png given"},
-        {{good, "-o", out, "--center"}, "--center needs a value"},
+        {{good, "-o", out, "--center"}, "--center needs X,Y"},
         {{good, "-o", out, "--scale", "0.5"}, "scale '0.5' is not a number from 1 to 8"},
         {{good, "-o", out, "--scale", "2x"}, "scale '2x' is not a number from 1 to 8"},
     };
@@ -125,7 +133,7 @@ TEST(RenderFailures, LeaveNoPictureBehind) {
         std::vector<std::string> arguments = {"render"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const ProgramResult run = RunProgram(QUILMO_CLI_PATH, arguments);
-        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         std::size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -164,7 +172,7 @@ Drawn DrawnIn(const QImage& picture) {
 
 // A thumbnail holds the load's outlines, red on see-through, filling its
 // square but for a margin and centred in it; a file without polygons gives
-// the picture of a model; a SIZE out of range is a usage error.
+// no picture and exit 1; a SIZE out of range is a usage error.
 TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
     TempDir dir;
     ModelBuilder tall;  // taller than wide, off the canvas's middle
@@ -191,20 +199,101 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
         EXPECT_NEAR(drawn.box.center().y(), size / 2, 2);
         EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
     }
+    // The file manager then shows the type's icon: no picture stands for the
+    // file, neither a new one nor in the empty file a thumbnail service made.
     const std::string out = (dir.Path() / "none.png").string();
-    ASSERT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).exitStatus, 0);
-    const QImage none(QString::fromStdString(out));
-    const Drawn cube = DrawnIn(none);
-    EXPECT_TRUE(cube.allRed);
-    EXPECT_GT(cube.box.width(), 128);
-    // The model icon's picture, pixel for pixel.
-    const QImage icon(QStringLiteral(QUILMO_TEST_DATA "/../../app/icons/quilmo-256.png"));
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(none.convertToFormat(QImage::Format_ARGB32),
-              icon.convertToFormat(QImage::Format_ARGB32));
+    const ProgramResult none = RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out});
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_EQ(none.err, "quilmo-cli: \"" + empty + "\": no polygons found, so no thumbnail\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    std::ofstream{out};
+    EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).exitStatus, 1);
+    EXPECT_EQ(std::filesystem::file_size(out), 0u);
 
     for (const char* size : {"8", "2048", "x"}) {
         EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", size, model, out}).exitStatus, 2);
+    }
+}
+
+}  // namespace
+}  // namespace quilmo::test
+
+namespace quilmo::test {
+namespace {
+
+// A picture read as a thumbnail service reads it: through the descriptor it
+// holds on the empty file it made and handed over.
+QImage ReadThrough(int fd) {
+    QByteArray bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got <= 0) {
+            break;
+        }
+        bytes.append(buffer, got);
+        at += got;
+    }
+    return QImage::fromData(bytes, "PNG");
+}
+
+// An empty OUT, as thumbnail services make it and hold it open, is written in
+// place, so the picture reaches the descriptor held; any other OUT is
+// replaced as before. A write that fails part way (here at a file-size limit,
+// with SIGXFSZ ignored and with its own action) leaves the empty file empty.
+TEST(Thumbnail, IntoTheEmptyFileAThumbnailServiceHolds) {
+    TempDir dir;
+    const std::string model = dir.Write(
+        "m.mdl",
+        ModelBuilder().Points6({{0, 0, 0}, {900, 0, 0}, {0, 900, 0}}, -4090).Polygon({1, 2, 3}));
+    const std::string out = (dir.Path() / "held.png").string();
+    struct Case {
+        const char* name;
+        std::string before;  // OUT's bytes before the run
+        const char* limit;   // a shell's setting of the file-size limit and of SIGXFSZ
+        int exitStatus;
+        bool pictureThroughHeld;  // or OUT as it was, seen through the held descriptor
+        bool modelLink = false;   // OUT is a hard link of an empty model file too
+    };
+    const Case cases[] = {
+        {"empty", "", "", 0, true},
+        {"not empty: replaced", "old bytes", "", 0, false},
+        {"empty, also a model: replaced", "", "", 0, false, true},
+        {"limit, SIGXFSZ ignored", "", "ulimit -f 1; trap '' XFSZ;", 1, false},
+        {"limit, SIGXFSZ", "", "ulimit -f 1;", 128 + SIGXFSZ, false},
+    };
+    const std::filesystem::path link = dir.Path() / "empty.mdl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        std::filesystem::remove(link);
+        std::ofstream(out, std::ios::binary) << c.before;
+        if (c.modelLink) {
+            std::filesystem::create_hard_link(out, link);
+        }
+        const int held = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const ProgramResult run =
+            RunProgram("/bin/sh", {"-c", std::string(c.limit) + " exec \"$0\" \"$@\"",
+                                   QUILMO_CLI_PATH, "thumbnail", "-s", "512", model, out});
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const QImage seen = ReadThrough(held);
+        struct stat heldFile {};
+        ::fstat(held, &heldFile);
+        ::close(held);
+        if (c.pictureThroughHeld) {
+            EXPECT_EQ(seen.size(), QSize(512, 512));
+            EXPECT_EQ(heldFile.st_nlink, 1u) << "OUT was replaced";
+        } else {
+            EXPECT_TRUE(seen.isNull());
+            EXPECT_EQ(heldFile.st_size, static_cast<off_t>(c.before.size()));
+        }
+        // Whatever went on, OUT is either the picture or what it was.
+        const QImage named(QString::fromStdString(out));
+        EXPECT_EQ(named.isNull(), c.exitStatus != 0);
+        if (c.modelLink) {
+            EXPECT_EQ(std::filesystem::file_size(link), 0u) << "the model file was written";
+        }
     }
 }
 
