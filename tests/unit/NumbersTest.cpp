@@ -2,7 +2,11 @@
 // every conversion to an integer.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/StatusFields.h"
@@ -65,6 +69,38 @@ TEST(NumberTexts, FractionsHaveNoLeadingZero) {
     } cases[] = {{0.5f, " .5"}, {1.0f, " 1"}, {10.0f, " 10"}, {-0.5f, "-.5"}, {2.25f, " 2.25"}};
     for (const auto& c : cases) {
         EXPECT_EQ(LeadingBlankText(c.value), c.text) << c.value;
+    }
+}
+
+// The text of any float is that of the shortest fixed digits that read back
+// as it (std::to_chars), also where the floats lie closer below than above
+// (just over a power of two), for integers too large for the integer form,
+// and for the largest and smallest floats.
+TEST(NumberTexts, FractionsAreTheShortestDigitsThatReadBack) {
+    std::vector<float> values = {
+        0.1f, 0.3f, 1.1f, 2.675f, 1e15f, 1e20f, 3.4028235e38f, 1.17549435e-38f, 1.4e-45f, 7.0e-10f};
+    std::uint32_t noise = 12345;
+    for (std::uint32_t exponent = 1; exponent < 255; ++exponent) {
+        for (const std::uint32_t mantissa : {0u, 1u, 2u, 0x7fffffu, 0x400000u}) {
+            values.push_back(std::bit_cast<float>(exponent << 23 | mantissa));
+        }
+        for (int k = 0; k < 40; ++k) {
+            noise = noise * 1664525u + 1013904223u;
+            values.push_back(std::bit_cast<float>(exponent << 23 | (noise >> 9)));
+        }
+    }
+    for (const float value : values) {
+        char buffer[128];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+        std::string digits(buffer, end);
+        if (value != std::trunc(value) || value >= 1e15f) {
+            if (digits.rfind("0.", 0) == 0) {
+                digits.erase(0, 1);
+            }
+            ASSERT_EQ(LeadingBlankText(value), " " + digits) << digits;
+            ASSERT_EQ(LeadingBlankText(-value), "-" + digits) << digits;
+        }
     }
 }
 

@@ -198,6 +198,7 @@ ViewerWindow::ViewerWindow(WindowServices services, QWidget* parent)
     drive1_->SetVolumes(volumes_, VolumeOf(here, volumes_));
     dir1_->SetPath(here);
     file1_->setFocus();
+    setAcceptDrops(true);  // files from a file manager (ViewerWindowDesktop.cpp)
 }
 
 ViewerWindow::~ViewerWindow() = default;

@@ -61,8 +61,21 @@ class ViewerWindow : public QWidget {
     explicit ViewerWindow(WindowServices services, QWidget* parent = nullptr);
     ~ViewerWindow() override;
 
+    // Opens a model file from outside (the command line, a drop): the drive,
+    // directory and file lists move to its folder, and it is chosen as a click
+    // on its name and loaded as a double-click does. A relative path starts at
+    // the current directory. A folder moves the lists to it and chooses
+    // nothing. Where the file's folder cannot be listed the lists stay, and
+    // the load says why the file cannot be opened. Nothing while an operation
+    // runs.
+    void OpenFile(const std::string& path);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A file or folder dropped from a file manager is opened as by OpenFile;
+    // the first, where several are dropped.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
