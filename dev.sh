@@ -21,7 +21,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev clang-format
   python3-jsonschema
-  desktop-file-utils libxml2-utils shared-mime-info groff-base lintian
+  desktop-file-utils libxml2-utils shared-mime-info groff-base lintian appstream xdg-utils
 )
 
 install_packages() {
