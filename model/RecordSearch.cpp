@@ -68,10 +68,11 @@ class TagQueue {
             return;
         }
         const std::int64_t to = std::min(frontier_ + kBlock, data.End);
-        const std::uint8_t* bytes = reader_.Bytes().data();
-        for (std::int64_t o = FindPointTag(bytes, length_, frontier_, to); o < to;
-             o = FindPointTag(bytes, length_, o + 1, to)) {
-            ahead_.push_back(o);
+        const ModelReader::ByteSpan span = reader_.Span(frontier_, to);
+        const std::int64_t end = to - span.Begin;
+        for (std::int64_t o = FindPointTag(span.Data, span.Length, frontier_ - span.Begin, end);
+             o < end; o = FindPointTag(span.Data, span.Length, o + 1, end)) {
+            ahead_.push_back(span.Begin + o);
         }
         frontier_ = to;
     }
@@ -96,7 +97,9 @@ std::int64_t FindInData(const ModelReader& reader, DataCursor& cursor, std::int6
             break;
         }
         const std::int64_t end = std::min(data.End, limit);
-        const std::int64_t found = find(reader.Bytes().data(), length, data.Begin, end);
+        const ModelReader::ByteSpan span = reader.Span(data.Begin, end);
+        const std::int64_t found =
+            span.Begin + find(span.Data, span.Length, data.Begin - span.Begin, end - span.Begin);
         if (found < end) {
             return found;
         }
@@ -230,6 +233,13 @@ StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
     if (stretchBytes_ <= 0) {
         stretchBytes_ = std::clamp<std::int64_t>(reader.Length() / 16, std::int64_t{64} << 10,
                                                  std::int64_t{1} << 20);
+        // Handing a stretch from a searching thread to the walk costs some
+        // microseconds, also for a stretch of nothing but a hole: past 16 GiB
+        // the stretches grow, so that even a file of 100 GiB is handed over in
+        // a tenth of a second.
+        constexpr std::int64_t kMostStretches = 16384;
+        stretchBytes_ =
+            std::max(stretchBytes_, (reader.Length() + kMostStretches - 1) / kMostStretches);
     }
     stretches_ = (reader.Length() + stretchBytes_ - 1) / stretchBytes_;
     const std::int64_t threads =
@@ -313,9 +323,11 @@ void StretchSearch::ReleaseBehind() {
     // walk reads only the points of point lists in that stretch, and those
     // of earlier lists that a polygon names, which are brought back if let go.
     constexpr std::int64_t kReachBack = std::int64_t{12} * 32768;
-    // Let go of in pieces of some size, to keep the calls few.
-    constexpr std::int64_t kPiece = std::int64_t{4} << 20;
-    const std::int64_t behind = ((taken_ - 1) * stretchBytes_ - kReachBack) / kPiece * kPiece;
+    // Let go of in pieces of a few stretches, to keep the calls few, each a
+    // whole number of 4 MiB so that no page is left across a piece's edge.
+    constexpr std::int64_t kUnit = std::int64_t{4} << 20;
+    const std::int64_t piece = (2 * stretchBytes_ + kUnit - 1) / kUnit * kUnit;
+    const std::int64_t behind = ((taken_ - 1) * stretchBytes_ - kReachBack) / piece * piece;
     if (behind > released_) {
         reader_.Release(released_, behind);
         released_ = behind;
