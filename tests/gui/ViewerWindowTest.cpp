@@ -845,9 +845,14 @@ TEST_F(Window, NumberBoxShowsTheStartOfALongNumber) {
     EXPECT_EQ(Text("Text1"), "67108864");
     expectStartShown();
 
+    // As the viewer writes the number that "< Show" showed, the same text
+    // again, or that of a recalled polygon.
     ASSERT_EQ(FocusName(), "Command6");
-    box->setText(QStringLiteral("12345678"));
-    expectStartShown();
+    for (const char* written : {"67108864", "12345678"}) {
+        SCOPED_TRACE(written);
+        box->setText(QString::fromLatin1(written));
+        expectStartShown();
+    }
 }
 
 // The six lines lie beneath the controls: Line5 and Line6 stop at the
@@ -891,6 +896,51 @@ TEST_F(Window, LinesStopAtTheCanvasAndMeetAtTheCorners) {
                     EXPECT_TRUE(isLine(x, y)) << name << " corner at " << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+// The path field's box is closed at every device pixel ratio wherever the
+// field lies, as a window laid out smaller places it anywhere (this runs at
+// 1, 1.25, 1.5 and 2): each of its edges shows among the screen's pixels
+// that the edge's window pixel covers.
+TEST_F(Window, PathFieldsBoxIsClosedWhereverItLies) {
+    Open();
+    auto* path = Get<FieldLabel>("Label1");
+    const QRect home = path->geometry();
+    const double ratio = path->devicePixelRatioF();
+    const auto dark = [](const QImage& shot, int x, int y) { return qGray(shot.pixel(x, y)) < 64; };
+    for (int shift = 0; shift < 4; ++shift) {
+        for (int narrower = 0; narrower < 4; ++narrower) {
+            const QRect place = home.adjusted(-shift, -shift, -shift - narrower, -shift - narrower);
+            SCOPED_TRACE(::testing::Message() << place.x() << "," << place.y() << " "
+                                              << place.width() << "x" << place.height());
+            path->setGeometry(place);
+            const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Whether some screen pixel of window column x (or row y) is dark.
+            const auto column = [&](int x, int y) {
+                for (int device = static_cast<int>(std::floor(x * ratio));
+                     device < static_cast<int>(std::ceil((x + 1) * ratio)); ++device) {
+                    if (dark(shot, device, static_cast<int>(y * ratio))) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            const auto row = [&](int x, int y) {
+                for (int device = static_cast<int>(std::floor(y * ratio));
+                     device < static_cast<int>(std::ceil((y + 1) * ratio)); ++device) {
+                    if (dark(shot, static_cast<int>(x * ratio), device)) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            const QPoint middle = place.center();
+            EXPECT_TRUE(column(place.left(), middle.y())) << "left edge";
+            EXPECT_TRUE(column(place.right(), middle.y())) << "right edge";
+            EXPECT_TRUE(row(middle.x(), place.top())) << "top edge";
+            EXPECT_TRUE(row(middle.x(), place.bottom())) << "bottom edge";
         }
     }
 }

@@ -114,10 +114,27 @@ bool FieldLabel::event(QEvent* event) {
     return QLabel::event(event);
 }
 
+// The path field's box is one closed outline, in the lines that the frame's
+// own four edges give at whole device pixel ratios: at a ratio such as 1.25
+// those edges, drawn one by one, can lose one where the field's edge falls
+// between two of the screen's pixels.
+void FieldLabel::DrawBox(QPainter& painter) const {
+    if (frameShape() != QFrame::Box) {
+        return;
+    }
+    const qreal width = lineWidth();
+    painter.save();
+    painter.setPen(QPen(palette().color(foregroundRole()), width, Qt::SolidLine, Qt::SquareCap,
+                        Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    painter.restore();
+}
+
 void FieldLabel::paintEvent(QPaintEvent*) {
     const Shown shown = Fitted();
     QPainter painter(this);
-    drawFrame(&painter);
+    DrawBox(painter);
     painter.setClipRect(contentsRect());
     painter.setFont(shown.Font);
     painter.setPen(palette().color(foregroundRole()));

@@ -12,6 +12,8 @@
 #include <QFont>
 #include <QLabel>
 
+class QPainter;
+
 namespace quilmo {
 
 class FieldLabel : public QLabel {
@@ -41,6 +43,7 @@ class FieldLabel : public QLabel {
         bool Cut = false;
     };
     Shown Fitted() const;
+    void DrawBox(QPainter& painter) const;
 
     Fit fit_;
 };

@@ -8,11 +8,12 @@
 namespace quilmo {
 
 // A text written while the user is elsewhere (the number of a recalled
-// polygon) puts the cursor at its start, as leaving the box does with one
-// the user typed.
+// polygon, or the same number again after "< Show") puts the cursor at its
+// start, as leaving the box does with one the user typed. Writing a text
+// moves the cursor to its end even where the text stays the same.
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!hasFocus()) {
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+        if (now != 0 && !hasFocus()) {
             setCursorPosition(0);
         }
     });
