@@ -60,12 +60,12 @@ class ModelReader {
 
     // Bytes before offset 0 and past the end read as zero; a read never fails.
     std::uint8_t ReadByte(std::int64_t offset) const {
-        return (offset >= 0 && offset < length_) ? data_[offset] : 0;
+        return (offset >= 0 && offset < length_) ? *At(offset, 1) : 0;
     }
     std::int16_t ReadInt16(std::int64_t offset) const {
         if (offset >= 0 && offset <= length_ - 2) {
             std::int16_t value;
-            std::memcpy(&value, data_ + offset, sizeof value);
+            std::memcpy(&value, At(offset, 2), sizeof value);
             return value;  // the file and the host are both little-endian
         }
         return static_cast<std::int16_t>(ReadByte(offset) | (ReadByte(offset + 1) << 8));
@@ -73,7 +73,7 @@ class ModelReader {
     std::int32_t ReadInt32(std::int64_t offset) const {
         if (offset >= 0 && offset <= length_ - 4) {
             std::int32_t value;
-            std::memcpy(&value, data_ + offset, sizeof value);
+            std::memcpy(&value, At(offset, 4), sizeof value);
             return value;
         }
         const std::uint32_t value = static_cast<std::uint32_t>(ReadByte(offset)) |
@@ -88,10 +88,16 @@ class ModelReader {
     // 6 for POINTS6_TAG at the offset, 12 for POINTS12_TAG, 0 otherwise.
     int TagStride(std::int64_t offset) const { return TagStrideOf(ReadInt32(offset)); }
 
-    // The whole mapped file, for bulk searches.
-    std::span<const std::uint8_t> Bytes() const {
-        return {data_, static_cast<std::size_t>(length_)};
-    }
+    // Bytes of the file in memory, as Span(from, to) gives them for a bulk
+    // search of [from, to): Data[k] is the byte at offset Begin + k for k <
+    // Length, and Begin + Length is the file's end or lies at least 8 bytes
+    // past `to`, so that a pattern found before `to` lies whole in Data or
+    // reaches past the file's end. Valid until the next read.
+    struct ByteSpan {
+        const std::uint8_t* Data = nullptr;
+        std::int64_t Begin = 0;
+        std::int64_t Length = 0;
+    };
 
     // The first run of data that ends after `from`, starting at `from` at the
     // earliest. Every byte before its Begin, from `from` on, reads as zero. A
@@ -105,13 +111,38 @@ class ModelReader {
     // again is brought back from the file (or the system's cache of it).
     void Release(std::int64_t from, std::int64_t to) const;
 
+#ifdef __EMSCRIPTEN__
+    ByteSpan Span(std::int64_t from, std::int64_t to) const;
+
   private:
+    // In the browser the file is a File that the page was given, read a window
+    // at a time as reads ask for them (web/BrowserModelReader.cpp): the whole
+    // file is never in memory, whatever its size.
+    const std::uint8_t* At(std::int64_t offset, int size) const;
+    int handle_ = -1;                       // the page's number for the File
+    class FileWindows* windows_ = nullptr;  // owned
+#else
+    ByteSpan Span(std::int64_t, std::int64_t) const {
+        return {data_, 0, length_};
+    }
+
+    // The whole mapped file, for bulk searches.
+    std::span<const std::uint8_t> Bytes() const {
+        return {data_, static_cast<std::size_t>(length_)};
+    }
+
+  private:
+    const std::uint8_t* At(std::int64_t offset, int) const {
+        return data_ + offset;
+    }
+
     int fd_ = -1;         // kept open, for a file with holes, to ask where they are
     bool holes_ = false;  // the file may have holes
     const std::uint8_t* data_ = nullptr;
-    std::int64_t length_ = 0;
     void* mapping_ = nullptr;
     std::size_t mappedSize_ = 0;
+#endif
+    std::int64_t length_ = 0;
     bool open_ = false;
 };
 

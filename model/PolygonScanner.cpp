@@ -129,7 +129,6 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
         }
         return true;
     };
-    const std::uint8_t* bytes = reader.Bytes().data();
     StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
     PointTables noPoints;  // for the color of the point list a stop at the limit is in
@@ -150,8 +149,9 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
                     std::min(from + static_cast<std::int64_t>(next->Stride) *
                                         std::min<int>(next->PointCount, MAX_POLY_VERTICES),
                              length);
+                const ModelReader::ByteSpan span = reader.Span(from, to);
                 for (std::int64_t at = from; at < to; at += 64) {
-                    __builtin_prefetch(bytes + at);
+                    __builtin_prefetch(span.Data + (at - span.Begin));
                 }
             }
             // The counts now; the points when a polygon needs them.

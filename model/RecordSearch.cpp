@@ -68,10 +68,11 @@ class TagQueue {
             return;
         }
         const std::int64_t to = std::min(frontier_ + kBlock, data.End);
-        const std::uint8_t* bytes = reader_.Bytes().data();
-        for (std::int64_t o = FindPointTag(bytes, length_, frontier_, to); o < to;
-             o = FindPointTag(bytes, length_, o + 1, to)) {
-            ahead_.push_back(o);
+        const ModelReader::ByteSpan span = reader_.Span(frontier_, to);
+        const std::int64_t end = to - span.Begin;
+        for (std::int64_t o = FindPointTag(span.Data, span.Length, frontier_ - span.Begin, end);
+             o < end; o = FindPointTag(span.Data, span.Length, o + 1, end)) {
+            ahead_.push_back(span.Begin + o);
         }
         frontier_ = to;
     }
@@ -96,7 +97,9 @@ std::int64_t FindInData(const ModelReader& reader, DataCursor& cursor, std::int6
             break;
         }
         const std::int64_t end = std::min(data.End, limit);
-        const std::int64_t found = find(reader.Bytes().data(), length, data.Begin, end);
+        const ModelReader::ByteSpan span = reader.Span(data.Begin, end);
+        const std::int64_t found =
+            span.Begin + find(span.Data, span.Length, data.Begin - span.Begin, end - span.Begin);
         if (found < end) {
             return found;
         }

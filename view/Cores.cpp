@@ -8,12 +8,16 @@
 namespace quilmo {
 
 int UsableCores() {
+#ifdef __EMSCRIPTEN__
+    return 1;  // the page's worker: one thread, no affinity to ask about
+#else
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
         return std::max(CPU_COUNT(&cores), 1);
     }
     return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+#endif
 }
 
 int SearchThreads(int cores) {
