@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "ByteSearch.h"
@@ -335,7 +336,9 @@ void StretchSearch::ReleaseBehind() {
 }
 
 void StretchSearch::Work() {
-    SearchScratch scratch(reader_);
+    // Made at the first stretch, inside the catch, so that memory running out
+    // for it is handed to the walk like any other failure of the search.
+    std::optional<SearchScratch> scratch;
     const auto slots = static_cast<std::int64_t>(slots_.size());
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -351,9 +354,12 @@ void StretchSearch::Work() {
         Slot& slot = slots_[static_cast<std::size_t>(stretch % slots)];
         std::exception_ptr failure;
         try {
-            Search(stretch, slot.finds, scratch);
-        } catch (const std::bad_alloc&) {
-            failure = std::current_exception();
+            if (!scratch) {
+                scratch.emplace(reader_);
+            }
+            Search(stretch, slot.finds, *scratch);
+        } catch (...) {
+            failure = std::current_exception();  // thrown on to the walk by Next
         }
 
         lock.lock();

@@ -358,12 +358,16 @@ TEST(OutOfMemory, ALoadWhoseThreadRunsOutEndsWithTheMessageAndTheNextLoadIsWhole
         ASSERT_EQ(core.Count(), 1600);
     }
 
+    FastWalkShape searching;
+    searching.SearchThreads = 2;
+    searching.StretchBytes = 4096;
     const struct {
         const char* name;
         int drawingThreads;
         FastWalkShape shape;
     } rows[] = {
         {"a drawing thread", 4, alone},
+        {"a searching thread", 0, searching},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
