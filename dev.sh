@@ -6,6 +6,10 @@
 #   ./dev.sh test    install what the build needs, build, and run the whole test
 #                    suite through CTest
 #   ./dev.sh build   install and build only
+#   ./dev.sh web     install emscripten, build the page into build-web/web/ and
+#                    serve it on http://127.0.0.1:8000/
+#   ./dev.sh web-test  build the page and the viewer, and run the page's tests
+#                    in headless Chromium
 #
 # Set BUILD_DIR to build elsewhere (default: build/ beside this script).
 set -euo pipefail
@@ -39,6 +43,24 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The page: Debian's emscripten (whose emcc finds its acorn through
+# NODE_PATH), Chromium for the tests, node and npm for puppeteer-core.
+web_packages=(emscripten node-acorn chromium)
+web_dir=${BUILD_WEB_DIR:-$here/build-web}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+install_web_packages() {
+  command -v node > /dev/null || web_packages+=(nodejs)
+  command -v npm > /dev/null || web_packages+=(npm)
+  packages=("${web_packages[@]}")
+  install_packages
+}
+
+build_web() {
+  emcmake cmake -S "$here/web" -B "$web_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$web_dir" --parallel
+}
+
 configure_and_build() {
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build_dir" --parallel
@@ -60,8 +82,24 @@ case "${1:-}" in
     install_packages
     configure_and_build
     ;;
+  web)
+    install_web_packages
+    build_web
+    echo "The page: http://127.0.0.1:8000/ (Ctrl-C ends the server)"
+    exec python3 -m http.server --bind 127.0.0.1 8000 --directory "$web_dir/web"
+    ;;
+  web-test)
+    install_packages
+    configure_and_build
+    install_web_packages
+    build_web
+    [ -d "$web_dir/npm/node_modules/puppeteer-core" ] ||
+      npm install --prefix "$web_dir/npm" --no-audit --no-fund puppeteer-core@22
+    node "$here/web/tests/page-test.mjs" "$web_dir/web" "$build_dir/cli/quilmo-cli" \
+      "$build_dir/bench/quilmo-modelgen"
+    ;;
   *)
-    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

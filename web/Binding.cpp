@@ -222,5 +222,3 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* quilmo_pixels() {
 }
 
 }  // extern "C"
-
-int main() {}
