@@ -217,9 +217,12 @@ TEST(Replay, AnUnknownStepIsAUsageErrorAndNothingRuns) {
     TempDir dir;
     const std::string path = dir.Write("a.mdl", ThreePolygons());
     const std::vector<std::vector<std::string>> cases = {
-        {"bogus"},          {"choose=" + path, "load", "Load"},
-        {"show"},           {"choose"},
-        {"load=1"},         {""},
+        {"bogus"},
+        {"choose=" + path, "load", "Load"},
+        {"show"},
+        {"choose"},
+        {"load=1"},
+        {""},
         {"magnif", " next"},
     };
     for (const auto& steps : cases) {
