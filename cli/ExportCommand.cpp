@@ -1,126 +1,30 @@
-// quilmo-cli export: every polygon a load finds, as a Wavefront OBJ file, so
-// that the geometry can be taken into other tools.
-#include <charconv>
-#include <cstring>
-#include <memory>
+// quilmo-cli export: every polygon a load finds, as a Wavefront OBJ file with
+// its material file or as a glTF 2.0 binary file, so that a model can be
+// taken into other tools with its parts and its colors.
+#include <sys/stat.h>
+
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "GlbWriter.h"
+#include "ObjWriter.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
+#include "cli/ModelColors.h"
 #include "cli/Options.h"
 #include "ui/ViewerCore.h"
-#include "view/OutlineDrawer.h"
 
 namespace quilmo::cli {
 
 namespace {
 
-// Writes each polygon as the load accepts it, with the coordinates its vertex
-// indices name at that moment. A load of a large file accepts millions, so
-// the lines are formatted with to_chars into a buffer of their own and
-// written in large blocks, and a vertex line that a slot gave before is
-// copied again while the slot holds the same coordinates.
-class ObjWriter : public PolygonListener {
-  public:
-    ObjWriter(std::ostream& out, std::string header)
-        : out_(out), header_(std::move(header)), buffer_(new char[BLOCK + LONGEST_POLYGON]) {}
-    // The header goes out with the first polygon, so that a file that cannot
-    // be opened writes nothing, not even to standard output.
-    void Start() {
-        if (!header_.empty()) {
-            Flush();
-            out_.write(header_.data(), static_cast<std::streamsize>(header_.size()));
-            header_.clear();
-        }
-    }
-    void PolygonAccepted(const AcceptedPolygon& polygon) override {
-        Start();
-        Text("# polygon ");
-        Number(polygon.Number);
-        Text(": point list at ");
-        Number(polygon.PointListOffset);
-        Text(", polygon record at ");
-        Number(polygon.PolygonOffset);
-        *at_++ = '\n';
-        const PointTables& tables = *polygon.Tables;
-        if (vertexLines_.size() < tables.Slots()) {
-            vertexLines_.resize(tables.Slots());
-        }
-        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
-            const std::int16_t index = (*polygon.Vertices)[static_cast<std::size_t>(k)];
-            const std::size_t slot = PointSlot(index, tables.Slots());
-            VertexLine& line = vertexLines_[slot];
-            const std::int16_t x = tables.RawX(slot), y = tables.RawY(slot), z = tables.RawZ(slot);
-            if (line.size == 0 || line.x != x || line.y != y || line.z != z) {
-                char* end = line.text;
-                *end++ = 'v';
-                for (const std::int16_t value : {x, y, z}) {
-                    *end++ = ' ';
-                    end = std::to_chars(end, line.text + sizeof line.text, value).ptr;
-                }
-                *end++ = '\n';
-                line.x = x;
-                line.y = y;
-                line.z = z;
-                line.size = static_cast<std::uint8_t>(end - line.text);
-            }
-            std::memcpy(at_, line.text, line.size);
-            at_ += line.size;
-        }
-        Text(polygon.VertexCount >= 3 ? "f" : polygon.VertexCount == 2 ? "l" : "p");
-        for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
-            *at_++ = ' ';
-            Number(written_ + k);
-        }
-        *at_++ = '\n';
-        written_ += polygon.VertexCount;
-        if (at_ - buffer_.get() >= static_cast<std::ptrdiff_t>(BLOCK)) {
-            Flush();
-        }
-    }
-    // Writes what is buffered.
-    void Flush() {
-        out_.write(buffer_.get(), at_ - buffer_.get());
-        at_ = buffer_.get();
-    }
-    void Line(std::string_view text) {
-        Flush();
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-
-  private:
-    // Written in blocks of about this many bytes.
-    static constexpr std::size_t BLOCK = std::size_t{1} << 20;
-    // The text of one polygon at most: a comment of three numbers, a vertex
-    // line of three for each vertex, and an element line of an index each.
-    static constexpr std::size_t LONGEST_POLYGON = 128 + MAX_POLY_VERTICES * (24 + 21);
-
-    struct VertexLine {
-        std::int16_t x = 0, y = 0, z = 0;
-        std::uint8_t size = 0;  // 0: none yet
-        char text[32];          // "v X Y Z\n"
-    };
-
-    void Text(std::string_view text) {
-        std::memcpy(at_, text.data(), text.size());
-        at_ += text.size();
-    }
-    void Number(std::int64_t value) { at_ = std::to_chars(at_, at_ + 21, value).ptr; }
-
-    std::ostream& out_;
-    std::string header_;  // until written
-    std::unique_ptr<char[]> buffer_;
-    char* at_ = buffer_.get();             // the end of what is not yet written
-    std::vector<VertexLine> vertexLines_;  // by slot: the line it gave last
-    std::int64_t written_ = 0;             // vertices written so far; OBJ numbers them from 1
-};
-
-// A path for the header comment, on one line.
+// A path for a comment, on one line.
 std::string OneLine(std::string text) {
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20) {
@@ -128,6 +32,171 @@ std::string OneLine(std::string text) {
         }
     }
     return text;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < end.size(); ++k) {
+        char c = text[text.size() - end.size() + k];
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (c != end[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The material file beside OUT: its ".obj" for ".mtl". None for standard
+// output, a device, FIFO or socket, or a name that does not end in ".obj",
+// which get the OBJ text alone, so that no other name is ever made beside
+// what the user named.
+std::optional<std::string> MaterialPathFor(const std::string& out) {
+    if (out == "-") {
+        return std::nullopt;
+    }
+    struct ::stat status {};
+    if (::stat(out.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    const std::size_t slash = out.rfind('/');
+    const std::string_view name =
+        std::string_view(out).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (EndsWith(name, ".obj") && name.size() > 4) {
+        return out.substr(0, out.size() - 4) + ".mtl";
+    }
+    return std::nullopt;
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Headless {
+    BlankCanvas canvas;
+    QuietStatus status;
+    CountingBeeper beeper;
+    KeptErrors errors;
+};
+
+// One load of FILE, each polygon told to `listener`, with the progress line.
+// The core is kept for what it found.
+std::optional<std::string> Load(ViewerCore& core, Headless& ports, const std::string& file,
+                                PolygonListener& listener, bool quiet, std::ostream& err) {
+    LoadProgress progress(err, ProgressTerminal() && !quiet, file, &listener);
+    core.SetPolygonListener(&progress);
+    core.SetLoadProgress(progress.Port());
+    core.InitWindow();
+    auto error = LoadAsWindowDoes(core, ports.errors, file, err);
+    progress.End();
+    core.SetPolygonListener(nullptr);
+    core.SetLoadProgress(nullptr);
+    return error;
+}
+
+int Failed(std::ostream& err, const std::string& message) {
+    err << "quilmo-cli: " << message << '\n';
+    return EXIT_FAILED;
+}
+
+int ExportObj(const std::string& file, const std::string& output, bool quiet, std::ostream& out,
+              std::ostream& err) {
+    // The material file is tried before the load, so that one that cannot be
+    // written is said at once, but made only once OUT is in place: a signal
+    // can then find at most one temporary file to remove.
+    const std::optional<std::string> mtlPath = MaterialPathFor(output);
+    if (mtlPath) {
+        const OutputFile tried(*mtlPath, file, out);
+        if (!tried.Error().empty()) {
+            return Failed(err, tried.Error());
+        }
+    }
+    OutputFile obj(output, file, out);
+    if (!obj.Error().empty()) {
+        return Failed(err, obj.Error());
+    }
+    PointListColors colors;
+    if (const auto error = colors.Open(file)) {
+        return Failed(err, error->Message());
+    }
+    std::string header = "# QUILMO export of " + OneLine(file) + "\n# " + std::string(UNIT_NOTE) +
+                         "\n# Axes: in the window's picture +X runs left, +Y up, +Z toward the "
+                         "viewer\n";
+    if (mtlPath) {
+        header += "mtllib " + OneLine(BaseName(*mtlPath)) + "\n";
+    }
+    Headless ports;
+    ViewerCore core(ports.canvas, ports.status, ports.beeper, ports.errors);
+    ObjWriter writer(obj.Stream(), header, colors);
+    if (const auto error = Load(core, ports, file, writer, quiet, err)) {
+        return Failed(err, *error);
+    }
+    writer.Finish(core.Count());
+    if (!obj.Commit()) {
+        return Failed(err, obj.Error());
+    }
+    if (mtlPath) {
+        OutputFile mtl(*mtlPath, file, out);
+        if (!mtl.Error().empty()) {
+            return Failed(err, mtl.Error());
+        }
+        mtl.Stream() << MtlText(OneLine(file), writer.ColorsUsed());
+        if (!mtl.Commit()) {
+            return Failed(err, mtl.Error());
+        }
+    }
+    return EXIT_OK;
+}
+
+int ExportGlb(const std::string& file, const std::string& output, bool quiet, std::ostream& out,
+              std::ostream& err) {
+    OutputFile glb(output, file, out);
+    if (!glb.Error().empty()) {
+        return Failed(err, glb.Error());
+    }
+    PointListColors colors;
+    if (const auto error = colors.Open(file)) {
+        return Failed(err, error->Message());
+    }
+    // The first load counts what each point list gives, and its index the
+    // polygons' offsets; the file's head is written from them before the
+    // second load writes the points and indices.
+    std::vector<ListSummary> lists;
+    {
+        Headless ports;
+        ViewerCore core(ports.canvas, ports.status, ports.beeper, ports.errors);
+        GlbLists counting(colors);
+        if (const auto error = Load(core, ports, file, counting, quiet, err)) {
+            return Failed(err, *error);
+        }
+        counting.Finish();
+        lists = counting.Summaries();
+        if (!WriteGlbHead(glb.Stream(), BaseName(file), lists, core.Index())) {
+            return Failed(err, "\"" + core.Text(Field::Label1) +
+                                   "\": its polygons give more than the 4 GiB a glTF binary file "
+                                   "can hold; export it as OBJ");
+        }
+    }
+    PointListColors again;
+    if (const auto error = again.Open(file)) {
+        return Failed(err, error->Message());
+    }
+    Headless ports;
+    ViewerCore core(ports.canvas, ports.status, ports.beeper, ports.errors);
+    GlbLists writing(again, glb.Stream(), lists);
+    std::ostringstream warnings;  // said once, by the first load
+    if (const auto error = Load(core, ports, file, writing, true, warnings)) {
+        return Failed(err, *error);
+    }
+    if (!writing.Finish()) {
+        return Failed(err, "\"" + core.Text(Field::Label1) + "\" changed while it was exported");
+    }
+    if (!glb.Commit()) {
+        return Failed(err, glb.Error());
+    }
+    return EXIT_OK;
 }
 
 }  // namespace
@@ -144,42 +213,16 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
                                                 : "unexpected argument '" + read.operands[1] + "'",
                           err);
     }
-    const std::optional<std::string> file = read.operands.front();
+    const std::string& file = read.operands.front();
     const std::string* output = read.Value("--output");
     if (output == nullptr) {
         return UsageError(spec, "no -o OUT.obj given", err);
     }
     const bool quiet = read.Has("--quiet");
-
-    OutputFile obj(*output, *file, out);
-    if (!obj.Error().empty()) {
-        err << "quilmo-cli: " << obj.Error() << '\n';
-        return EXIT_FAILED;
-    }
-    BlankCanvas canvas;
-    QuietStatus status;
-    CountingBeeper beeper;
-    KeptErrors errors;
-    ViewerCore core(canvas, status, beeper, errors);
-    ObjWriter writer(obj.Stream(), "# QUILMO export of " + OneLine(*file) + '\n');
-    LoadProgress progress(err, ProgressTerminal() && !quiet, *file, &writer);
-    core.SetPolygonListener(&progress);
-    core.SetLoadProgress(progress.Port());
-    core.InitWindow();
-
-    const auto error = LoadAsWindowDoes(core, errors, *file, err);
-    progress.End();
-    if (error) {
-        err << "quilmo-cli: " << *error << '\n';
-        return EXIT_FAILED;
-    }
-    writer.Start();
-    writer.Line("# polygons: " + std::to_string(core.Count()) + '\n');
-    if (!obj.Commit()) {
-        err << "quilmo-cli: " << obj.Error() << '\n';
-        return EXIT_FAILED;
-    }
-    return EXIT_OK;
+    const std::string* format = read.Value("--format");
+    const bool glb = format ? *format == "glb" : EndsWith(*output, ".glb");
+    return glb ? ExportGlb(file, *output, quiet, out, err)
+               : ExportObj(file, *output, quiet, out, err);
 }
 
 }  // namespace quilmo::cli

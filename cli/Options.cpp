@@ -68,6 +68,16 @@ std::string CheckBudget(const std::string& value) {
     return BudgetSeconds(value) ? "" : "budget '" + value + "' is not SECONDS from 0 to 86400";
 }
 
+std::string CheckFormat(const std::string& value) {
+    return value == "obj" || value == "glb" ? "" : "format '" + value + "' is not obj or glb";
+}
+
+std::string CheckStyle(const std::string& value) {
+    return value == "filled" || value == "outline"
+               ? ""
+               : "style '" + value + "' is not filled or outline";
+}
+
 // The table ---------------------------------------------------------------
 
 int RunReplayCommand(const Arguments& arguments, std::ostream& out, std::ostream& err) {
@@ -110,12 +120,21 @@ constexpr OptionSpec kRenderOptions[] = {
      "1.5, 2, ...): 473 F pixels square, the same lines one pixel wide at\n"
      "the finer grid (default 1)",
      CheckScale},
+    {"--style", "", "STYLE",
+     "outline: every polygon a red outline, as the window draws it (the\n"
+     "default); filled: each polygon filled in its color, nearer over farther,\n"
+     "with a thin darker outline",
+     CheckStyle},
     kQuiet,
     kHelp,
 };
 
 constexpr OptionSpec kExportOptions[] = {
-    {"--output", "-o", "OUT.obj", "the file to write; '-' for standard output"},
+    {"--output", "-o", "OUT", "the file to write; '-' for standard output"},
+    {"--format", "", "FORMAT",
+     "obj (Wavefront OBJ and its .mtl beside it) or glb (glTF 2.0 binary);\n"
+     "by default glb for an OUT that ends in .glb, obj for any other",
+     CheckFormat},
     kQuiet,
     kHelp,
 };
@@ -124,6 +143,10 @@ constexpr OptionSpec kThumbnailOptions[] = {
     {"--size", "-s", "SIZE", "the picture's width and height in pixels (default 256)", CheckSize},
     {"--budget", "", "SECONDS", "the time the loads may take (default 2; 0: no limit)",
      CheckBudget},
+    {"--style", "", "STYLE",
+     "filled: each polygon filled in its color, nearer over farther, with a\n"
+     "thin darker outline (the default); outline: the window's red outlines",
+     CheckStyle},
     kQuiet,
     kHelp,
 };
@@ -194,24 +217,31 @@ const CommandSpec kCommands[] = {
      "one (or a folder) could not be opened, a load ran out of memory or\n"
      "standard output could not be written, 2 for a usage error.\n",
      &RunScan},
-    {"render", "FILE -o OUT.png [--magnification M] [--center X,Y] [--scale F]",
+    {"render", "FILE -o OUT.png [--magnification M] [--center X,Y] [--scale F] [--style STYLE]",
      "write the canvas after loading FILE as a PNG picture",
      "Loads FILE as the viewer's window does and writes the canvas as a PNG picture\n"
-     "of the canvas's size in pixels: every polygon found, in red, on white.",
+     "of the canvas's size in pixels: every polygon found, in red, on white, or\n"
+     "with --style filled in the model's colors.",
      kRenderOptions, kRenderAfter, &RunRender},
-    {"export", "FILE -o OUT.obj", "write every polygon a load finds as a Wavefront OBJ file",
+    {"export", "FILE -o OUT.obj|OUT.glb [--format FORMAT]",
+     "write every polygon a load finds as a Wavefront OBJ or glTF binary file",
      "Loads FILE as the viewer's window does and writes every polygon the load\n"
-     "finds, in the order found, as a Wavefront OBJ file: a comment line with the\n"
-     "polygon's number and the offsets of its point list and polygon record, its\n"
-     "vertices as 'v' lines with the raw model coordinates, and one element: 'f'\n"
-     "for three or more vertices, 'l' for two, 'p' for one.",
+     "finds, in the order found. OBJ: an object for each point list with polygons\n"
+     "('o point_list_OFFSET'), the material of its color (in OUT.mtl beside OUT),\n"
+     "each point its polygons use once as a 'v' line with the raw model\n"
+     "coordinates, a comment line with each polygon's number and offsets, and its\n"
+     "element: 'f' for three or more vertices, 'l' for two, 'p' for one. glb: a\n"
+     "mesh for each point list, faces fanned into triangles, lines and points\n"
+     "apart, a material for each color, +Y up as in the window, and the offsets in\n"
+     "each mesh's extras.",
      kExportOptions, kExportAfter, &RunExport},
-    {"thumbnail", "[-s SIZE] [--budget SECONDS] [--] FILE OUT.png",
-     "write a see-through picture of the outlines, filling SIZE",
+    {"thumbnail", "[-s SIZE] [--budget SECONDS] [--style STYLE] [--] FILE OUT.png",
+     "write a see-through picture of the model in its colors, filling SIZE",
      "Loads FILE as the viewer's window does and writes a SIZE by SIZE picture\n"
-     "(from 16 to 1024) of the outlines the load draws, in the window's\n"
-     "projection and colors, scaled and centred to fill it with a small margin,\n"
-     "on a see-through background. A file without polygons gives no picture. It\n"
+     "(from 16 to 1024) of its polygons filled in their colors (or the outlines\n"
+     "the load draws, with --style outline), in the window's projection, scaled\n"
+     "and centred to fill it with a small margin, on a see-through background. A file without "
+     "polygons gives no picture. It\n"
      "runs on two threads at most, and a load still running when the budget is\n"
      "spent ends there: the picture shows the polygons found until then, with a\n"
      "warning on stderr.",

@@ -3,6 +3,7 @@
 // pixels that the window shows after the same load.
 #include <charconv>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "OutputFile.h"
@@ -10,6 +11,7 @@
 #include "Progress.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
+#include "cli/ModelColors.h"
 #include "cli/Options.h"
 #include "ui/ViewerCore.h"
 #include "view/Projector.h"
@@ -48,6 +50,8 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     const std::string* scaleText = read.Value("--scale");
     const double scale = scaleText ? *PictureScale(*scaleText) : 1.0;
     const bool quiet = read.Has("--quiet");
+    const std::string* style = read.Value("--style");
+    const bool filled = style != nullptr && *style == "filled";
 
     OutputFile png(*output, *file, out);
     if (!png.Error().empty()) {
@@ -55,13 +59,16 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
         return EXIT_FAILED;
     }
     constexpr int kPixels = CANVAS_SIZE / TWIPS_PER_PIXEL;
+    // Filled, the load draws no outlines: each polygon is filled on this
+    // thread as it is accepted.
     RasterCanvas canvas(kPixels, kPixels, kBackground,
-                        RasterCanvas::DefaultDrawingThreads(kPixels, kPixels), DRAWING_BATCH_POINTS,
-                        scale);
+                        filled ? 0 : RasterCanvas::DefaultDrawingThreads(kPixels, kPixels),
+                        DRAWING_BATCH_POINTS, scale);
+    BlankCanvas blank;
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;
-    ViewerCore core(canvas, status, beeper, errors);
+    ViewerCore core(filled ? static_cast<Canvas&>(blank) : canvas, status, beeper, errors);
     core.InitWindow();
     // The view is set the way a user sets it, with the window's buttons.
     for (int k = 0; k < magnificationPresses; ++k) {
@@ -73,7 +80,18 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     for (int k = 0; k < std::abs(centerY) / CENTER_STEP; ++k) {
         centerY > 0 ? core.MoveCenterDown() : core.MoveCenterUp();
     }
-    LoadProgress progress(err, ProgressTerminal() && !quiet, *file);
+    PointListColors colors;
+    std::optional<PolygonFill> fill;
+    std::optional<FilledPolygons> filling;
+    if (filled) {
+        if (const auto error = colors.Open(*file)) {
+            err << "quilmo-cli: " << error->Message() << '\n';
+            return EXIT_FAILED;
+        }
+        fill.emplace(canvas);
+        filling.emplace(*fill, colors, core.Settings());
+    }
+    LoadProgress progress(err, ProgressTerminal() && !quiet, *file, filling ? &*filling : nullptr);
     core.SetPolygonListener(&progress);
     core.SetLoadProgress(progress.Port());
     const auto error = LoadAsWindowDoes(core, errors, *file, err);

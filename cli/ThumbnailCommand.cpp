@@ -21,6 +21,7 @@
 #include "PngFile.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
+#include "cli/ModelColors.h"
 #include "cli/Options.h"
 #include "ui/ViewerCore.h"
 #include "view/RasterCanvas.h"
@@ -88,6 +89,9 @@ class FittingCanvas : public Canvas {
         raster_.ClosedOutline(fitted_, color);
     }
 
+    // The same move and scale, for the filled picture.
+    CanvasFit Fitting() const { return {scale_, dx_, dy_}; }
+
   private:
     CanvasPoint Fit(CanvasPoint point) const {
         return {point.x * scale_ + dx_, point.y * scale_ + dy_};
@@ -119,6 +123,8 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
     const std::string* given = read.Value("--budget");
     const double budget = given ? *BudgetSeconds(*given) : kDefaultBudget;
     const std::string budgetText = given ? *given : "2";  // as written, for the warning
+    const std::string* style = read.Value("--style");
+    const bool filled = style == nullptr || *style == "filled";
     const std::string& file = names[0];
     OutputFile png(names[1], file, out, EmptyOut::WrittenInPlace);
     if (!png.Error().empty()) {
@@ -174,10 +180,25 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
     }
     RasterCanvas raster(size, size, kSeeThrough, 0);
     FittingCanvas fitting(raster, bounds, size);
+    // Filled, the load draws no outlines: each polygon is filled as it is
+    // accepted, moved and scaled as the outlines would be.
+    BlankCanvas blank;
+    PointListColors colors;
+    std::optional<PolygonFill> fill;
+    std::optional<FilledPolygons> filling;
     std::int64_t drawn = 0;
     {
-        ViewerCore core(fitting, status, beeper, errors);
+        ViewerCore core(filled ? static_cast<Canvas&>(blank) : fitting, status, beeper, errors);
         core.InitWindow();
+        if (filled) {
+            if (const auto error = colors.Open(file)) {
+                err << "quilmo-cli: " << error->Message() << '\n';
+                return EXIT_FAILED;
+            }
+            fill.emplace(raster);
+            filling.emplace(*fill, colors, core.Settings(), fitting.Fitting());
+            core.SetPolygonListener(&*filling);
+        }
         core.SetWalk(&PolygonScanner::Walk, shape);
         core.SetLoadDeadline(deadline(1.0));
         std::ostringstream warnings;  // said once, by the first load

@@ -58,6 +58,12 @@ const std::vector<raster::Rgb>& RasterCanvas::Pixels() const {
     return pixels_;
 }
 
+raster::Band RasterCanvas::DrawingBand() {
+    Pixels();
+    filter_.Forget();
+    return Whole();
+}
+
 void RasterCanvas::SetPen(CanvasPoint point) {
     pen_ = point;
     penEndsRun_ = false;

@@ -76,6 +76,10 @@ class RasterCanvas : public Canvas {
                         static_cast<std::size_t>(x)];
     }
     CanvasPoint Pen() const { return pen_; }
+    // The picture's pixels to set directly, for drawings of their own
+    // (view/PolygonFill.h), once the drawing threads have finished every
+    // line noted down.
+    raster::Band DrawingBand();
 
   private:
     raster::Band Whole();

@@ -183,7 +183,8 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
         SCOPED_TRACE(size);
         const std::string out = (dir.Path() / "thumb.png").string();
         const ProgramResult run =
-            RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", std::to_string(size), model, out});
+            RunProgram(QUILMO_CLI_PATH,
+                       {"thumbnail", "--style", "outline", "-s", std::to_string(size), model, out});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         const QImage picture(QString::fromStdString(out));
         ASSERT_EQ(picture.size(), QSize(size, size));

@@ -97,6 +97,15 @@ std::string Reference(const std::string& command, const std::string& file,
     return ReadWhole(out);
 }
 
+// An OBJ file without the line that names its material file, which is named
+// after OUT.
+std::string WithoutMaterialLibrary(std::string text) {
+    if (const auto at = text.find("\nmtllib "); at != std::string::npos) {
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    return text;
+}
+
 // Watches `root` and every folder in it.
 void WatchAll(FolderWatch& watch, const fs::path& root) {
     watch.Watch(root);
@@ -616,7 +625,7 @@ TEST_P(ReplacedFile, KeepsItsMode) {
     EXPECT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
     const Entry after = EntryOf(file);
     EXPECT_EQ(after.mode, S_IFREG | mode) << after;
-    EXPECT_TRUE(ReadWhole(file) == reference);
+    EXPECT_TRUE(WithoutMaterialLibrary(ReadWhole(file)) == reference);
     EXPECT_EQ(fs::is_symlink(dir.Path() / "link.obj"), throughLink);
 }
 
@@ -652,7 +661,7 @@ TEST(ReplacedFileOwner, StaysWithTheFile) {
     EXPECT_EQ(after.owner, 12345u);
     EXPECT_EQ(after.group, 12345u);
     EXPECT_EQ(after.mode, S_IFREG | 0640) << after;
-    EXPECT_TRUE(ReadWhole(file) == reference);
+    EXPECT_TRUE(WithoutMaterialLibrary(ReadWhole(file)) == reference);
 }
 
 TEST(NewFile, GetsTheUsualModeLessTheUmask) {
@@ -686,7 +695,8 @@ TEST(DoubleDash, EndsTheOptionsOfEveryCommand) {
     dir.Write("-x.mdl", Triangle());
     dir.Write("--list", Triangle());
     // The header comment names FILE as given; the rest is the same.
-    const std::string obj = WithoutFirstLine(Reference("export", "./-x.mdl", root));
+    const std::string obj =
+        WithoutMaterialLibrary(WithoutFirstLine(Reference("export", "./-x.mdl", root)));
     ASSERT_FALSE(obj.empty());
     const std::string png = Reference("render", "./-x.mdl", root);
 
@@ -718,7 +728,7 @@ TEST(DoubleDash, EndsTheOptionsOfEveryCommand) {
          [&](const ChildEnd&) {
              const std::string written = ReadWhole(root / "o.obj");
              EXPECT_THAT(written.substr(0, written.find('\n')), HasSubstr("-x.mdl"));
-             EXPECT_EQ(WithoutFirstLine(written), obj);
+             EXPECT_EQ(WithoutMaterialLibrary(WithoutFirstLine(written)), obj);
          }},
         {"render",
          {"render", "-o", "o.png", "--", "-x.mdl"},
@@ -735,8 +745,14 @@ TEST(DoubleDash, EndsTheOptionsOfEveryCommand) {
         EXPECT_TRUE(end.ExitedWith(0)) << end.Describe();
         EXPECT_EQ(end.err, "");
         c.check(end);
-        ExpectOnlyWritten(before, StateOf(root),
-                          c.written ? std::set<std::string>{c.written} : std::set<std::string>{});
+        std::set<std::string> written;
+        if (c.written) {
+            written.insert(c.written);
+            if (std::string_view(c.written).ends_with(".obj")) {
+                written.insert(std::string(c.written, std::strlen(c.written) - 4) + ".mtl");
+            }
+        }
+        ExpectOnlyWritten(before, StateOf(root), written);
     }
 }
 
