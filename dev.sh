@@ -25,6 +25,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev clang-format
   python3-jsonschema
+  assimp-utils nodejs npm
   desktop-file-utils libxml2-utils shared-mime-info groff-base lintian appstream xdg-utils
 )
 
@@ -62,6 +63,10 @@ build_web() {
 }
 
 configure_and_build() {
+  # Khronos's glTF-Validator, which the export tests hold glTF files to.
+  if [ ! -d "$build_dir/npm/node_modules/gltf-validator" ]; then
+    npm install --prefix "$build_dir/npm" --no-audit --no-fund gltf-validator
+  fi
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build_dir" --parallel
 }
