@@ -146,6 +146,18 @@ void ExportToNull(benchmark::State& state, const std::string& path, std::uint64_
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
+// The same as a glTF binary file: two loads, the first counting.
+void ExportGlbToNull(benchmark::State& state, const std::string& path, std::uint64_t size) {
+    std::ostringstream out, err;
+    for (auto _ : state) {
+        if (cli::RunExport({"-o", "/dev/null", "--format", "glb", "--", path}, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
 void MemchrPass(benchmark::State& state, const std::string& path, std::uint64_t size) {
     MeasurePass(state, path, size, "hits", [](std::span<const std::uint8_t> bytes) {
         return CountByte(bytes, kTagFirstByte);
@@ -236,6 +248,7 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
             Register(files, "RasterLoad", shape, size, RasterLoad);
             if (!IsHostile(shape)) {
                 Register(files, "Export", shape, size, ExportToNull);
+                Register(files, "Export/glb", shape, size, ExportGlbToNull);
             }
             Register(files, "RasterLoadAlone", shape, size, RasterLoadAlone);
 #ifdef QUILMO_BENCH_WINDOW
