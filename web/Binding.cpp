@@ -74,13 +74,16 @@ std::string JsonString(std::string_view text) {
 }
 
 struct Viewer {
-    explicit Viewer(double scale)
+    Viewer(double scale, std::int64_t polygonLimit)
         : canvas(kCanvasTwips / kTwipsPerPixel, kCanvasTwips / kTwipsPerPixel, 0xffffffff, 0,
                  DRAWING_BATCH_POINTS, scale),
           core(canvas, status, beeper, errors) {
         // One thread: the worker's own searches and draws.
         core.SetWalk(&PolygonScanner::Walk, FastWalkShape{0, 0});
         core.SetLoadProgress(&progress, std::chrono::milliseconds(50));
+        if (polygonLimit > 0) {
+            core.SetPolygonLimit(polygonLimit);
+        }
     }
     RasterCanvas canvas;
     QuietStatus status;
@@ -149,10 +152,12 @@ using quilmo::viewer;
 
 extern "C" {
 
-// A fresh viewer whose canvas has `scale` pixels per CSS pixel each way.
-EMSCRIPTEN_KEEPALIVE void quilmo_start(double scale) {
+// A fresh viewer whose canvas has `scale` pixels per CSS pixel each way. A
+// positive `polygonLimit` lowers the index's limit, for the page's tests to
+// reach it with a small file; the page itself passes 0, the viewer's own.
+EMSCRIPTEN_KEEPALIVE void quilmo_start(double scale, double polygonLimit) {
     viewer.reset();
-    viewer = std::make_unique<quilmo::Viewer>(scale);
+    viewer = std::make_unique<quilmo::Viewer>(scale, static_cast<std::int64_t>(polygonLimit));
 }
 
 // Runs one operation; the beeps and messages counted are its own.

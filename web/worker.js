@@ -42,7 +42,7 @@ function run(step, text) {
 function handle(message) {
   switch (message.type) {
     case 'start':
-      core._quilmo_start(message.scale);
+      core._quilmo_start(message.scale, message.polygonLimit || 0);
       run('init', '');
       break;
     case 'files':

@@ -39,6 +39,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quilmo-page-'));
 fs.copyFileSync(path.join(repo, 'docs', 'house.mdl'), path.join(work, 'house.mdl'));
 execFileSync(modelgen, ['model', '256K', path.join(work, 'model.mdl')]);
 execFileSync(modelgen, ['noise', '512K', path.join(work, 'noise.mdl'), '7']);
+execFileSync(modelgen, ['amplified', '100K', path.join(work, 'amplified.mdl')]);
 
 function replay(steps) {
   let out;
@@ -82,9 +83,20 @@ const browser = await puppeteer.launch({
     '--autoplay-policy=no-user-gesture-required'],
 });
 
-async function openPage(scale) {
+// A page at that device pixel ratio; with a polygon limit, the worker is
+// started with that lower limit, as the page never asks itself.
+async function openPage(scale, polygonLimit) {
   const page = await browser.newPage();
   await page.setViewport({ width: 800, height: 700, deviceScaleFactor: scale });
+  if (polygonLimit) {
+    await page.evaluateOnNewDocument((limit) => {
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        const start = message && message.type === 'start';
+        return post.call(this, start ? { ...message, polygonLimit: limit } : message, ...rest);
+      };
+    }, polygonLimit);
+  }
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
   await page.goto(address);
   await settled(page, 0);
@@ -227,6 +239,70 @@ for (const { scale, steps } of TABLE) {
   await page.click('#messageOk');
   await step(page, 'choose=house.mdl');
   check((await step(page, 'load')).count === 10, 'the page loads another file after the message');
+  await page.close();
+}
+
+// The message box holds `text`; OK closes it.
+async function messageShown(page, text, what) {
+  const shown = await page.$eval('#message', (box) => !box.hidden && box.textContent);
+  check(shown && shown.includes(text), `${what}: the message "${text}" is shown, not "${shown}"`);
+  if (!shown) return;
+  await page.click('#messageOk');
+  check(await page.$eval('#message', (box) => box.hidden), `${what}: OK closes the message`);
+}
+
+// A load past the polygon limit ends as every load does, on the limit-th
+// polygon with its 50 beeps, then says so; the polygons it entered recall.
+{
+  const limit = 300;
+  const page = await openPage(1, limit);
+  await (await page.$('#fileChooser')).uploadFile(path.join(work, 'model.mdl'));
+  const whole = replay(['choose=model.mdl', 'load', `show=${limit}`, 'show=1']);
+  check(whole[2].count > limit, `model.mdl has more than ${limit} polygons: ${whole[2].count}`);
+  await step(page, 'choose=model.mdl');
+  const state = await step(page, 'load');
+  const polygon = (s) => JSON.stringify(['Label3', 'Label7', 'Label11', 'Label13'].map((f) => s.fields[f]));
+  check(state.count === limit && state.fields.Label2 === ` ${limit}` && state.beeps === 50 &&
+        state.navigation_enabled && polygon(state) === polygon(whole[3]) && !state.error,
+        `the limit: ${comparable(state)} ends on polygon ${limit}: ${polygon(whole[3])}`);
+  const notice = `"model.mdl": more polygons than the viewer can index; the first ${limit} are shown`;
+  check(state.limit === notice, `the limit's notice: ${state.limit}`);
+  await messageShown(page, notice, 'the limit');
+  const next = await step(page, 'next');
+  check(next.current === 1 && polygon(next) === polygon(whole[4]) && !next.limit,
+        `after the limit, Next Poly recalls polygon 1: ${comparable(next)}`);
+  await page.close();
+}
+
+// Memory running out in the worker during a load (the worker's memory may
+// grow by only 8 MiB more, as a browser refuses to grow it) gives the
+// window's message; the worker lives on and loads the next file.
+{
+  const page = await openPage(1);
+  await (await page.$('#fileChooser')).uploadFile(path.join(work, 'amplified.mdl'),
+                                                  path.join(work, 'house.mdl'));
+  const [worker] = page.workers();
+  await worker.evaluate((room) => {
+    const grow = WebAssembly.Memory.prototype.grow;
+    const cap = self.quilmoCap = { room, bytes: null };
+    WebAssembly.Memory.prototype.grow = function (pages) {
+      if (cap.room !== null && cap.bytes === null) cap.bytes = this.buffer.byteLength + cap.room;
+      if (cap.room !== null && this.buffer.byteLength + pages * 65536 > cap.bytes) {
+        throw new RangeError('WebAssembly.Memory.grow(): Maximum memory size exceeded');
+      }
+      return grow.call(this, pages);
+    };
+  }, 8 << 20);
+  await step(page, 'choose=amplified.mdl');
+  const state = await step(page, 'load');
+  const error = 'out of memory while loading "amplified.mdl"';
+  check(state.error === error, `out of memory: ${state.error}`);
+  await messageShown(page, error, 'out of memory');
+  await worker.evaluate(() => { self.quilmoCap.room = null; });
+  await step(page, 'choose=house.mdl');
+  const house = await step(page, 'load');
+  const expected = replay(['choose=house.mdl', 'load']);
+  check(comparable(house) === comparable(expected[2]), `after running out: ${comparable(house)}`);
   await page.close();
 }
 
