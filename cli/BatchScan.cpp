@@ -370,7 +370,10 @@ class JsonLister : public PolygonListener {
 
 // Loads one file and writes its object, on one line, or writes the error line
 // of a folder or entry the walk could not read; gives whether it loaded.
-bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool terminal) {
+// `shown`: the path its fields show, when known before it is opened;
+// `searchThreads`: the threads of the load's own search.
+bool ScanOne(const BatchEntry& entry, const std::optional<std::string>& shown, bool list,
+             int searchThreads, std::ostream& out, bool terminal) {
     const std::string& file = entry.path;
     if (entry.error) {
         out << ErrorLine(file, *entry.error, terminal);
@@ -382,6 +385,10 @@ bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool termina
     KeptErrors errors;
     ViewerCore core(canvas, status, beeper, errors);
     core.InitWindow();
+    FastWalkShape shape;
+    shape.SearchThreads = searchThreads;
+    core.SetWalk(&PolygonScanner::Walk, shape);
+    core.SetWatched(false);  // only the fields at the end are written
     out << "{\"path\":" << JsonString(file, terminal);
     std::optional<JsonLister> lister;
     if (list) {
@@ -391,7 +398,8 @@ bool ScanOne(const BatchEntry& entry, bool list, std::ostream& out, bool termina
         core.SetPolygonListener(&lister.emplace(out, core, terminal));
     }
     std::ostringstream warnings;  // the limit has a key of its own
-    const std::optional<std::string> error = LoadAsWindowDoes(core, errors, file, warnings);
+    const std::optional<std::string> error =
+        LoadAsWindowDoes(core, errors, file, warnings, std::nullopt, shown);
     if (list) {
         out << ']';
     }
@@ -444,11 +452,10 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
     return entries;
 }
 
-// Without a list, the files are loaded by a few threads at once, each into a
-// core of its own, and their lines are written in order as they are ready;
-// no thread runs more than a few files ahead of the line written next. With
-// a list, each line streams out while its file loads, one file after the
-// other.
+// Without a list, the files are loaded by as many threads at once as the
+// process has cores, each into a core of its own, and their lines are written in order as they are
+// ready; no thread runs more than a few files ahead of the line written next. With a list, each
+// line streams out while its file loads, one file after the other.
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
                 std::ostream& err, bool progress, bool terminal) {
     const std::vector<BatchEntry> files = BatchFiles(targets);
@@ -471,10 +478,24 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                       std::to_string(files.size()) + " files");
         }
     };
-    const auto workers = static_cast<std::size_t>(BatchLoads());
-    if (list || workers == 1 || files.size() < 2) {
+    // The full paths, a folder at a time, before any file is loaded.
+    std::vector<std::optional<std::string>> shown(files.size());
+    ShownPaths paths;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!files[k].error) {
+            shown[k] = paths.Of(files[k].path);
+        }
+    }
+    // Each load at once takes a share of the cores for its own search.
+    const int cores = UsableCores();
+    const auto workers = static_cast<std::size_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(BatchLoads(cores)), files.size()));
+    const int searchThreads =
+        SearchThreads(std::max(cores / static_cast<int>(std::max<std::size_t>(workers, 1)), 1));
+    if (list || workers <= 1 || files.size() < 2) {
+        const int alone = SearchThreads(cores);
         for (std::size_t k = 0; k < files.size(); ++k) {
-            allLoaded = ScanOne(files[k], list, out, terminal) && allLoaded;
+            allLoaded = ScanOne(files[k], shown[k], list, alone, out, terminal) && allLoaded;
             if (!out) {
                 return EXIT_FAILED;
             }
@@ -483,20 +504,27 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         return allLoaded ? EXIT_OK : EXIT_FAILED;
     }
 
+    // The threads wait for room ahead of the line written next, and the
+    // writer for that line; each is woken only when what it waits for may
+    // have come, so that a batch of small files is not spent waking threads.
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable lineReady;                          // the writer's
+    std::condition_variable roomMade;                           // the loading threads'
     std::map<std::size_t, std::pair<std::string, bool>> ready;  // by file, not yet written
     std::size_t next = 0;                                       // the file to load next
     std::size_t written = 0;                                    // lines written
+    std::size_t waiting = 0;                                    // threads waiting for room
     bool stop = false;
-    const std::size_t ahead = 2 * workers;
+    const std::size_t ahead = 8 * workers;
     const auto work = [&] {
         for (;;) {
             std::size_t k = 0;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(
+                ++waiting;
+                roomMade.wait(
                     lock, [&] { return stop || next >= files.size() || next < written + ahead; });
+                --waiting;
                 if (stop || next >= files.size()) {
                     return;
                 }
@@ -505,17 +533,21 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             std::ostringstream text;
             bool loaded = false;
             try {
-                loaded = ScanOne(files[k], false, text, terminal);
+                loaded = ScanOne(files[k], shown[k], false, searchThreads, text, terminal);
             } catch (const std::bad_alloc&) {
                 // Beyond the load, which reports its own: the line itself.
                 text.str(ErrorLine(files[k].path, MemoryError{files[k].path, "loading"}.Message(),
                                    terminal));
             }
+            bool awaited = false;
             {
                 const std::lock_guard lock(mutex);
                 ready.emplace(k, std::pair(text.str(), loaded));
+                awaited = k == written;
             }
-            changed.notify_all();
+            if (awaited) {
+                lineReady.notify_one();
+            }
         }
     };
     std::vector<std::thread> threads;
@@ -530,30 +562,42 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         }
     }
     if (threads.empty()) {
-        for (const BatchEntry& file : files) {
-            allLoaded = ScanOne(file, false, out, terminal) && allLoaded;
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            allLoaded = ScanOne(files[k], shown[k], false, SearchThreads(cores), out, terminal) &&
+                        allLoaded;
         }
         return allLoaded && out ? EXIT_OK : EXIT_FAILED;
     }
+    // The lines ready in order are taken at once, and written outside the lock.
+    std::vector<std::pair<std::string, bool>> lines;
     while (written < files.size()) {
-        std::pair<std::string, bool> result;
+        lines.clear();
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ready.count(written) != 0; });
-            result = std::move(ready.at(written));
-            ready.erase(written);
+            lineReady.wait(lock, [&] { return ready.count(written) != 0; });
+            for (auto line = ready.begin();
+                 line != ready.end() && line->first == written + lines.size();
+                 line = ready.erase(line)) {
+                lines.push_back(std::move(line->second));
+            }
         }
-        out << result.first;
-        allLoaded = result.second && allLoaded;
-        done(written + 1);
+        for (const auto& [text, loaded] : lines) {
+            out << text;
+            allLoaded = loaded && allLoaded;
+        }
+        bool wake = false;
         {
             const std::lock_guard lock(mutex);
-            ++written;
+            written += lines.size();
             if (!out) {
                 stop = true;
             }
+            wake = waiting > 0;
         }
-        changed.notify_all();
+        done(written);
+        if (wake) {
+            roomMade.notify_all();
+        }
         if (!out) {
             break;
         }

@@ -1,35 +1,94 @@
 #include "cli/HeadlessPorts.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "FileIdentity.h"
 #include "cli/Commands.h"
+#include "model/ModelReader.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::cli {
 
-std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
-                                            const std::string& file, std::ostream& err,
-                                            std::optional<std::int64_t> limit) {
+namespace {
+
+// The file or folder that `path` names, by its name, links followed; where
+// the name is too long for the system, by opening it.
+std::optional<FileId> NamedFile(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0) {
+        return FileId{named.st_dev, named.st_ino};
+    }
+    return errno == ENAMETOOLONG ? IdentifyFile(path) : std::nullopt;
+}
+
+}  // namespace
+
+std::string ShownPath(const std::string& file, int opened) {
     // An empty name stays empty: no file is chosen, rather than the folder. The
     // full path replaces a FILE that opens only where it opens the same file:
     // a folder on the way to the working folder that cannot be searched, say,
     // leaves FILE as given, so that a name the shell can open always opens.
-    std::string chosen = file;
     std::error_code failed;
     const std::filesystem::path full =
         file.empty() ? std::filesystem::path() : std::filesystem::absolute(file, failed);
-    if (!failed && !full.empty() && full.string() != file) {
-        const auto given = IdentifyFile(file);
-        if (!given || IdentifyFile(full.string()) == given) {
-            chosen = full.string();  // a file that does not open is named in full
+    if (failed || full.empty() || full.string() == file) {
+        return file;
+    }
+    struct stat given {};
+    if (opened < 0 || ::fstat(opened, &given) != 0) {
+        return full.string();  // a file that does not open is named in full
+    }
+    return NamedFile(full.string()) == FileId{given.st_dev, given.st_ino} ? full.string() : file;
+}
+
+std::optional<std::string> ShownPaths::Of(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    if (!known_ || folder != folder_) {
+        folder_ = folder;
+        known_ = true;
+        full_.reset();
+        // The full path of FILE is the working folder's joined to FILE, and
+        // so the full path of its folder part joined to its name; where that
+        // names the folder FILE's folder part names, it names FILE's file.
+        std::error_code failed;
+        const std::filesystem::path full = folder.empty()
+                                               ? std::filesystem::current_path(failed) / ""
+                                               : std::filesystem::absolute(folder, failed);
+        struct stat own {};
+        if (!failed && ::stat(folder.empty() ? "." : folder.c_str(), &own) == 0 &&
+            S_ISDIR(own.st_mode) && NamedFile(full.string()) == FileId{own.st_dev, own.st_ino}) {
+            full_ = full.string();
         }
     }
+    if (!full_) {
+        return std::nullopt;
+    }
+    const std::string_view name = std::string_view(file).substr(folder.size());
+    if (name.empty()) {
+        return std::nullopt;  // FILE names a folder, which ShownPath tells
+    }
+    return *full_ + std::string(name);
+}
+
+std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,
+                                            const std::string& file, std::ostream& err,
+                                            std::optional<std::int64_t> limit,
+                                            const std::optional<std::string>& shown) {
+    const int fd = file.empty() ? -1 : OpenForReading(file);
     core.SetPolygonLimit(limit.value_or(PolygonLimit()));
-    core.ChooseFile(std::move(chosen));
+    core.ChooseFile(shown ? *shown : ShownPath(file, fd));
     errors.last.reset();
     errors.limit.reset();
-    core.Scan();
+    if (fd >= 0) {
+        core.Scan(fd);
+    } else {
+        core.Scan();  // the reader's own open names the reason
+    }
     if (errors.limit) {
         err << "quilmo-cli: warning: " << *errors.limit << '\n';
     }

@@ -91,8 +91,13 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     ViewerCore core(canvas, status, beeper, errors);
     PolygonLister lister(out, core, outTerminal);
     LoadProgress progress(err, errTerminal && !quiet, *file, list ? &lister : nullptr);
-    core.SetPolygonListener(&progress);
+    // The progress line and the list follow the polygons as they are found;
+    // without either, the load only counts them.
+    if (list || progress.Port() != nullptr) {
+        core.SetPolygonListener(&progress);
+    }
     core.SetLoadProgress(progress.Port());
+    core.SetWatched(false);
 
     core.InitWindow();
     std::ostringstream warnings;  // shown once the progress line is cleared

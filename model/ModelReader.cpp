@@ -151,6 +151,15 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
     if (fd < 0) {
         return OpenError{path, std::strerror(errno)};
     }
+    return Take(fd, path, false);
+}
+
+std::optional<OpenError> ModelReader::Open(int fd, const std::string& path) {
+    Close();
+    return Take(fd, path, true);
+}
+
+std::optional<OpenError> ModelReader::Take(int fd, const std::string& path, bool buffered) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
@@ -166,7 +175,36 @@ std::optional<OpenError> ModelReader::Open(const std::string& path) {
         return OpenError{path, "Not a regular file"};
     }
     const std::int64_t length = info.st_size;
-    if (length > 0) {
+    if (length > 0 && buffered && length <= BUFFERED_BYTES) {
+        const auto size = static_cast<std::size_t>(length);
+        if (bufferSize_ < size) {
+            buffer_.reset();  // the old one goes first, so that two are never held
+            bufferSize_ = 0;
+            buffer_.reset(new std::uint8_t[size]);
+            bufferSize_ = size;
+        }
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t read =
+                ::pread(fd, buffer_.get() + got, size - got, static_cast<off_t>(got));
+            if (read < 0 && errno == EINTR) {
+                continue;
+            }
+            if (read < 0 && got == 0) {
+                const int error = errno;
+                ::close(fd);
+                return OpenError{path, std::strerror(error)};
+            }
+            if (read <= 0) {
+                break;  // cut short since its size was taken: the rest reads as zeros
+            }
+            got += static_cast<std::size_t>(read);
+        }
+        std::memset(buffer_.get() + got, 0, size - got);
+        data_ = buffer_.get();
+        // Holes read as zeros from the buffer, and a search over a buffer
+        // this small costs less than asking where they lie.
+    } else if (length > 0) {
         void* mapping =
             ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapping == MAP_FAILED) {

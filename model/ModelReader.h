@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,6 +123,17 @@ class ModelReader {
     int handle_ = -1;                       // the page's number for the File
     class FileWindows* windows_ = nullptr;  // owned
 #else
+    // The file open on `fd`, which the reader takes (and closes at once when
+    // it refuses it), checked as Open checks the file of a path, with `path`
+    // named in its errors: a caller that has opened the file already (to
+    // learn which file a path names) opens it only once. A regular file of
+    // at most BUFFERED_BYTES is read whole into a buffer the reader keeps
+    // for its next file, which costs less than setting up and tearing down a
+    // mapping; its reads give the bytes the file held as it was read. A
+    // larger file is mapped, as Open maps it.
+    std::optional<OpenError> Open(int fd, const std::string& path);
+    static constexpr std::int64_t BUFFERED_BYTES = std::int64_t{1} << 20;
+
     ByteSpan Span(std::int64_t, std::int64_t) const {
         return {data_, 0, length_};
     }
@@ -135,12 +147,15 @@ class ModelReader {
     const std::uint8_t* At(std::int64_t offset, int) const {
         return data_ + offset;
     }
+    std::optional<OpenError> Take(int fd, const std::string& path, bool buffered);
 
     int fd_ = -1;         // kept open, for a file with holes, to ask where they are
     bool holes_ = false;  // the file may have holes
     const std::uint8_t* data_ = nullptr;
     void* mapping_ = nullptr;
     std::size_t mappedSize_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // kept from file to file
+    std::size_t bufferSize_ = 0;
 #endif
     std::int64_t length_ = 0;
     bool open_ = false;

@@ -99,9 +99,13 @@ void PolygonScanner::Accept(std::int64_t o, std::int64_t p, std::int16_t vertexC
         AcceptedPolygon{number, o, p, vertexCount, &state.Tables, &state.Vertices});
 }
 
-WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
-                                ScanState state, Canvas& canvas, PolygonListener& listener,
-                                FastWalkShape shape, WalkStop stop) {
+namespace {
+
+// kShown: each polygon is drawn and told of as it is accepted; without it
+// only numbered and entered.
+template <bool kShown>
+WalkResult WalkOf(const ModelReader& reader, const ViewSettings& view, ScanState state,
+                  Canvas& canvas, PolygonListener& listener, FastWalkShape shape, WalkStop stop) {
     WalkResult result;
     const std::int64_t limit = stop.Polygons;
     const std::int64_t length = reader.Length();
@@ -143,7 +147,8 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
             // list's points while this one's polygons are walked.
             // (Written out here: a function holding nothing but prefetches
             // counts as free of effects, and the compiler drops its calls.)
-            if (const auto next = list + 1; next != finds->Lists.end() && next->Records > 0) {
+            if (const auto next = list + 1;
+                kShown && next != finds->Lists.end() && next->Records > 0) {
                 const std::int64_t from = next->Offset + 6;
                 const std::int64_t to =
                     std::min(from + static_cast<std::int64_t>(next->Stride) *
@@ -176,9 +181,16 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
                 for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
                     state.Vertices[static_cast<std::size_t>(k)] = indices[k - 1];
                 }
-                points.Fetch(state.Vertices, record->VertexCount);
-                Accept(list->Offset, record->Offset, record->VertexCount, view, state, canvas,
-                       listener);
+                if constexpr (kShown) {
+                    // Drawn now, from the points the polygon names; without
+                    // drawing, the walk's end reads each slot's last point.
+                    points.Fetch(state.Vertices, record->VertexCount);
+                    PolygonScanner::Accept(list->Offset, record->Offset, record->VertexCount, view,
+                                           state, canvas, listener);
+                } else {
+                    ++state.Index.Current;
+                    state.Index.Enter(PolygonEntry{list->Offset, record->Offset});
+                }
             }
         }
         if (!finds->Lists.empty()) {
@@ -198,6 +210,20 @@ WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& v
         state.Color.TransparencyMarker = ' ';
     }
     return result;
+}
+
+}  // namespace
+
+WalkResult PolygonScanner::Walk(const ModelReader& reader, const ViewSettings& view,
+                                ScanState state, Canvas& canvas, PolygonListener& listener,
+                                FastWalkShape shape, WalkStop stop) {
+    return WalkOf<true>(reader, view, state, canvas, listener, shape, stop);
+}
+
+WalkResult PolygonScanner::Count(const ModelReader& reader, const ViewSettings& view,
+                                 ScanState state, Canvas& canvas, PolygonListener& listener,
+                                 FastWalkShape shape, WalkStop stop) {
+    return WalkOf<false>(reader, view, state, canvas, listener, shape, stop);
 }
 
 }  // namespace quilmo

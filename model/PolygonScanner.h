@@ -105,6 +105,14 @@ class PolygonScanner {
                            Canvas& canvas, PolygonListener& listener, FastWalkShape shape = {},
                            WalkStop stop = {});
 
+    // The same walk for a load that nobody looks at while it runs: every
+    // polygon is entered and numbered, and the state is left as Walk leaves
+    // it, but nothing is drawn on `canvas` and `listener` is told of no
+    // polygon; the caller shows the last polygon's fields once it ends.
+    static WalkResult Count(const ModelReader& reader, const ViewSettings& view, ScanState state,
+                            Canvas& canvas, PolygonListener& listener, FastWalkShape shape = {},
+                            WalkStop stop = {});
+
     // What every walk does with a record that passed the check at `p` in the
     // window of the point list at `o`: enters it, draws it in red and reports it.
     static void Accept(std::int64_t o, std::int64_t p, std::int16_t vertexCount,

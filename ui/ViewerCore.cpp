@@ -116,6 +116,20 @@ void ViewerCore::Scan() {
         errors_.CannotOpen(*error);
         return;
     }
+    Load();
+}
+
+#ifndef __EMSCRIPTEN__
+void ViewerCore::Scan(int fd) {
+    if (auto error = reader_.Open(fd, fields_.Text(Field::Label1))) {
+        errors_.CannotOpen(*error);
+        return;
+    }
+    Load();
+}
+#endif
+
+void ViewerCore::Load() {
     canvas_.Erase();
     index_.Empty();
 
@@ -125,9 +139,13 @@ void ViewerCore::Scan() {
     WalkStop stop(polygonLimit_, loadDeadline_);
     stop.Progress = loadProgress_;
     stop.ProgressInterval = loadProgressInterval_;
+    // Unwatched, the viewer's walk only counts; a walk a test puts in its
+    // place runs as it is.
+    const bool counted = !watched_ && polygonListener_ == nullptr && walk_ == &PolygonScanner::Walk;
+    const PolygonScanner::WalkFunction walkFunction = counted ? &PolygonScanner::Count : walk_;
     try {
-        walk = walk_(reader_, settings_, ScanState{tables_, vertices_, color_, index_}, canvas_,
-                     listener, walkShape_, stop);
+        walk = walkFunction(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
+                            canvas_, listener, walkShape_, stop);
         canvas_.Finish();  // what the drawing threads could not draw ends the load too
     } catch (const std::bad_alloc&) {
         // The load is ended as a refused one is, and its index let go of, so
@@ -143,6 +161,13 @@ void ViewerCore::Scan() {
     }
 
     reader_.Close();
+    if (counted && index_.Current > 0) {
+        // What the walk that shows each polygon leaves: the last one's fields.
+        const PolygonEntry last = index_.Entry(index_.Current);
+        SetNumberField(Field::Label2, index_.Current);
+        SetNumberField(Field::Label3, last.PolygonOffset);
+        SetNumberField(Field::Label7, last.PointListOffset);
+    }
     if (walk.Cancelled) {
         return;  // the window is going: nothing more to show
     }

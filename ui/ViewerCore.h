@@ -39,6 +39,10 @@ class ViewerCore {
 
     // The load of the file that the path field names.
     void Scan();
+    // The same load of a file the caller has opened already, on `fd`, which
+    // the load takes: the file the path field names is opened only once.
+    // (Not in the browser, where no file has a descriptor.)
+    void Scan(int fd);
 
     // The recalls. Show takes the text of the polygon number box.
     void Next();
@@ -83,6 +87,13 @@ class ViewerCore {
         loadProgressInterval_ = interval;
     }
 
+    // Whether anyone looks at the canvas and at the polygon fields while a
+    // load runs. With nobody (a scan that reports only the fields at the
+    // end) and no polygon listener, the walk neither projects nor writes the
+    // fields of each polygon, and shows the last one's fields as it ends:
+    // the same fields, counts and state as the load that draws.
+    void SetWatched(bool watched) { watched_ = watched; }
+
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
@@ -101,6 +112,8 @@ class ViewerCore {
   private:
     class WalkListener;
 
+    // The load of the file the reader has open.
+    void Load();
     void SetField(Field field, std::string text);
     // The leading-blank form of a number, without a new string per write.
     void SetNumberField(Field field, std::int64_t value);
@@ -122,6 +135,7 @@ class ViewerCore {
     std::int64_t polygonLimit_ = POLYGON_LIMIT;
     WalkStop::Clock::time_point loadDeadline_ = WalkStop::Clock::time_point::max();
     bool loadEndedAtDeadline_ = false;
+    bool watched_ = true;
     WalkProgress* loadProgress_ = nullptr;
     WalkStop::Clock::duration loadProgressInterval_{};
 

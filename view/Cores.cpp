@@ -11,12 +11,17 @@ int UsableCores() {
 #ifdef __EMSCRIPTEN__
     return 1;  // the page's worker: one thread, no affinity to ask about
 #else
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
-        return std::max(CPU_COUNT(&cores), 1);
-    }
-    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    // Asked once: a process is held to its cores as it starts (taskset, a
+    // container), and a batch of loads would otherwise ask at every load.
+    static const int usable = [] {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
+            return std::max(CPU_COUNT(&cores), 1);
+        }
+        return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    }();
+    return usable;
 #endif
 }
 
@@ -29,7 +34,7 @@ int DrawingThreads(int cores) {
 }
 
 int BatchLoads(int cores) {
-    return std::clamp(cores / 4, 1, 4);
+    return std::max(cores, 1);
 }
 
 }  // namespace quilmo

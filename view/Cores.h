@@ -6,7 +6,7 @@
 
 namespace quilmo {
 
-// The cores of the process's CPU affinity; at least 1.
+// The cores of the process's CPU affinity when it first asks; at least 1.
 int UsableCores();
 
 // Threads that search a file ahead of a load's walk: a few when there are
@@ -18,9 +18,10 @@ int SearchThreads(int cores = UsableCores());
 // thread, at most 10, which leaves cores to the search; none on one core.
 int DrawingThreads(int cores = UsableCores());
 
-// Files that quilmo-cli scan --json loads at once: one for every four cores,
-// as each load searches on threads of its own, at least one and at most
-// four, so that memory stays that of a few loads.
+// Files that quilmo-cli scan --json loads at once: one for every core, as a
+// load of a small file is mostly the walk's own work; each load's search
+// threads then come from its share of the cores (SearchThreads of it), so
+// that fewer files than cores still use them all.
 int BatchLoads(int cores = UsableCores());
 
 }  // namespace quilmo

@@ -94,9 +94,13 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
     // name holds DEL and a C1 control, which the line shows escaped.
     const std::string model = (dir.Path() / "crowded\x7f\xc2\x9b.mdl").string();
     ASSERT_FALSE(bench::WriteModelFile(model, bench::ModelShape::Amplified, 1, 20000));
+    // A batch only counts the polygons, some three times as fast: its files
+    // hold more, so that it too runs for longer than half a second.
+    const std::string more = (dir.Path() / "more.mdl").string();
+    ASSERT_FALSE(bench::WriteModelFile(more, bench::ModelShape::Amplified, 1, 80000));
     const std::string out = (dir.Path() / "out.png").string();
     const std::vector<std::vector<std::string>> commands = {
-        {"scan", model}, {"render", model, "-o", out}, {"scan", "--json", model, model}};
+        {"scan", model}, {"render", model, "-o", out}, {"scan", "--json", more, more}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0] + (command.size() > 2 ? " " + command[1] : ""));
         const Streams shown = RunCliOn(command, true);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/HeadlessPorts.h"
+#include "model/ModelReader.h"
 #include "support/CliRun.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
@@ -130,6 +132,52 @@ TEST(ScanJson, ManyFilesKeepTheirOrderAndTheLinesOfSingleScans) {
             EXPECT_EQ(first["indices"][2].number, 3);
         }
     }
+}
+
+// A batch learns the full path of each folder once and joins the names to
+// it: for every spelling of a path, relative or not, through a link, to a
+// file that is there or not, that gives the path a scan of the file alone
+// shows, whichever file came before it.
+TEST(ScanJson, PathsJoinedToTheirFolderAreThoseEachFileShows) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a" / "b");
+    dir.Write("a/b/m.mdl", Polygons(1));
+    dir.Write("top.mdl", Polygons(1));
+    fs::create_directory_symlink(dir.Path() / "a", dir.Path() / "link");
+    const std::string home = fs::current_path().string();
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    const std::string tmp = dir.Path().filename().string();
+    const std::vector<std::string> spellings = {"a/b/m.mdl",
+                                                "a/b/m.mdl",
+                                                "./a/b/m.mdl",
+                                                "a//b/m.mdl",
+                                                "a/b/gone.mdl",
+                                                "gone/x.mdl",
+                                                "top.mdl",
+                                                "gone.mdl",
+                                                "a/b/",
+                                                "link/b/m.mdl",
+                                                "../" + tmp + "/a/b/m.mdl",
+                                                (dir.Path() / "a/b/m.mdl").string(),
+                                                "a/b/../b/m.mdl",
+                                                "a",
+                                                "a/b/m.mdl/"};
+    cli::ShownPaths joined;
+    for (const std::string& path : spellings) {
+        SCOPED_TRACE(path);
+        const int fd = OpenForReading(path);
+        const std::string alone = cli::ShownPath(path, fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        EXPECT_EQ(joined.Of(path).value_or(alone), alone);
+    }
+    // Where the working folder has gone, only each file can tell.
+    fs::create_directory(dir.Path() / "gone-soon");
+    ASSERT_EQ(::chdir((dir.Path() / "gone-soon").c_str()), 0);
+    fs::remove(dir.Path() / "gone-soon");
+    EXPECT_FALSE(cli::ShownPaths().Of("m.mdl"));
+    ASSERT_EQ(::chdir(home.c_str()), 0);
 }
 
 // Below a folder given, a link to a model file counts and one that leads

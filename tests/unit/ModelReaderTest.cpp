@@ -163,6 +163,46 @@ TEST(ModelReader, RefusesWhatIsNotAReadableRegularFileWithoutBlocking) {
                   path.empty() ? error->reason : "cannot open \"" + path + "\": " + error->reason);
         EXPECT_FALSE(reader.IsOpen());
         EXPECT_EQ(reader.Length(), 0);
+        // Opened by the caller first, the same file is refused alike.
+        if (const int fd = path.empty() ? -1 : OpenForReading(path); fd >= 0) {
+            ModelReader taken;
+            const auto refused = taken.Open(fd, path);
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->Message(), error->Message());
+            EXPECT_FALSE(taken.IsOpen());
+        }
+    }
+}
+
+// A file opened by the caller reads as the same file opened by its path:
+// small ones from a buffer the reader keeps from file to file, larger ones
+// mapped; however large the file read before it, none of its bytes show.
+TEST(ModelReader, AFileTakenFromADescriptorReadsAsTheFileOpenedByPath) {
+    TempDir dir;
+    const std::int64_t sizes[] = {
+        ModelReader::BUFFERED_BYTES + 1, ModelReader::BUFFERED_BYTES, 3 * 4096 + 5, 12, 1, 0, 4096,
+        ModelReader::BUFFERED_BYTES};
+    ModelReader taken;
+    for (const std::int64_t size : sizes) {
+        SCOPED_TRACE(size);
+        ModelBuilder model;
+        for (std::int64_t k = 0; k < size; ++k) {
+            model.Byte(static_cast<std::uint8_t>((k * 131 + size) >> 3));
+        }
+        const std::string path = dir.Write("f" + std::to_string(size) + ".mdl", model);
+        ModelReader mapped;
+        ASSERT_FALSE(mapped.Open(path));
+        ASSERT_FALSE(taken.Open(OpenForReading(path), path));
+        ASSERT_TRUE(taken.IsOpen());
+        ASSERT_EQ(taken.Length(), size);
+        const auto span = taken.Span(0, size);
+        ASSERT_EQ(span.Begin + span.Length, size);
+        for (std::int64_t at = -3; at < size + 4; at += at < 64 || at > size - 64 ? 1 : 61) {
+            ASSERT_EQ(taken.ReadInt32(at), mapped.ReadInt32(at)) << "offset " << at;
+            if (at >= 0 && at < size) {
+                ASSERT_EQ(span.Data[at - span.Begin], model.Data()[static_cast<std::size_t>(at)]);
+            }
+        }
     }
 }
 

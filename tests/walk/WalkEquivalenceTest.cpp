@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -267,6 +268,69 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
         roomy.Load(path);
         EXPECT_TRUE(roomy.errors.limits.empty());
         ExpectSameState(roomy.core, whole.core);
+    }
+}
+
+// A load that nobody watches (quilmo-cli scan) only counts: it draws
+// nothing and writes the fields once, at its end. What it shows and leaves
+// is what the load that draws each polygon shows and leaves: every field,
+// the count, the index, the points, vertices and colors, the limit's notice,
+// and what a recall then shows; on every generated shape, on crowded files,
+// at a polygon limit that falls inside the file, and on the fixtures kept
+// from fuzz runs.
+TEST(WalkEquivalence, ALoadThatOnlyCountsShowsWhatTheDrawingLoadShows) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
+        const std::size_t size = shape == bench::ModelShape::Amplified ? 4096 : 192 * 1024;
+        for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+            ModelBuilder model;
+            for (std::uint8_t byte : bench::GenerateModelBytes(shape, seed, size)) {
+                model.Byte(byte);
+            }
+            paths.push_back(dir.Write(
+                std::string(bench::ShapeName(shape)) + std::to_string(seed) + ".mdl", model));
+        }
+    }
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        ModelBuilder model;
+        for (std::uint8_t byte : Crowded(seed, 3000 + seed * 977)) {
+            model.Byte(byte);
+        }
+        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
+    }
+    const std::size_t made = paths.size();
+    const std::string kept = std::string(QUILMO_TEST_DATA) + "/regressions";
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+        paths.push_back(entry.path().string());
+    }
+    ASSERT_GT(paths.size(), made);  // the fixtures were found
+    for (const std::string& path : paths) {
+        for (const std::int64_t limit : {std::int64_t{100000}, std::int64_t{7}}) {
+            SCOPED_TRACE(path + " limit " + std::to_string(limit));
+            CoreHarness drawn, counted;
+            counted.core.SetWatched(false);
+            for (CoreHarness* harness : {&drawn, &counted}) {
+                harness->core.StepMagnification();
+                harness->core.SetPolygonLimit(limit);
+                harness->Load(path);
+            }
+            ExpectSameState(counted.core, drawn.core);
+            for (const Field field : ALL_FIELDS) {
+                ASSERT_EQ(counted.core.Text(field), drawn.core.Text(field)) << FieldName(field);
+            }
+            ASSERT_EQ(counted.errors.limits.size(), drawn.errors.limits.size());
+            ASSERT_EQ(counted.beeper.count, drawn.beeper.count);
+            ASSERT_EQ(counted.core.NavigationEnabled(), drawn.core.NavigationEnabled());
+            counted.ResetLogs();
+            drawn.ResetLogs();
+            counted.core.Show("3");
+            drawn.core.Show("3");
+            ASSERT_EQ(counted.canvas.calls, drawn.canvas.calls);
+            for (const Field field : ALL_FIELDS) {
+                ASSERT_EQ(counted.core.Text(field), drawn.core.Text(field)) << FieldName(field);
+            }
+        }
     }
 }
 
