@@ -10,6 +10,9 @@
 #                    serve it on http://127.0.0.1:8000/
 #   ./dev.sh web-test  build the page and the viewer, and run the page's tests
 #                    in headless Chromium
+#   ./dev.sh web-bench  build the page and the viewer, and time the page on one
+#                    core: a load of 64 MiB beside quilmo-cli scan, and its
+#                    first paint
 #
 # Set BUILD_DIR to build elsewhere (default: build/ beside this script).
 set -euo pipefail
@@ -103,8 +106,18 @@ case "${1:-}" in
     node "$here/web/tests/page-test.mjs" "$web_dir/web" "$build_dir/cli/quilmo-cli" \
       "$build_dir/bench/quilmo-modelgen"
     ;;
+  web-bench)
+    install_packages
+    configure_and_build
+    install_web_packages
+    build_web
+    [ -d "$web_dir/npm/node_modules/puppeteer-core" ] ||
+      npm install --prefix "$web_dir/npm" --no-audit --no-fund puppeteer-core@22
+    node "$here/web/bench/page-bench.mjs" "$web_dir/web" "$build_dir/cli/quilmo-cli" \
+      "$build_dir/bench/quilmo-modelgen"
+    ;;
   *)
-    sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
