@@ -257,6 +257,7 @@ void RegisterLoadBenchmarks(GeneratedFiles& files, const BenchSettings& settings
         }
     }
     RegisterSparseMemory(files);
+    RegisterBatchScans(files);
 }
 
 }  // namespace quilmo::bench

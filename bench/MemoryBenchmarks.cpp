@@ -11,15 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/GeneratedFiles.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
+#include "view/Cores.h"
 
 namespace quilmo::bench {
 
@@ -133,6 +137,117 @@ std::optional<std::string> SparseFile(const std::filesystem::path& directory, st
     return path;
 }
 
+// A folder of `count` model-like files, file k of the size `sizeOf(k)`
+// and seed k + 1, made on first use; their paths.
+template <typename SizeOf>
+std::optional<std::vector<std::string>> BatchFolder(const std::filesystem::path& folder, int count,
+                                                    SizeOf sizeOf, std::string& error) {
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    std::vector<std::string> paths;
+    for (int k = 0; k < count; ++k) {
+        const std::string path = (folder / ("f" + std::to_string(k) + ".mdl")).string();
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 ||
+            static_cast<std::uint64_t>(info.st_size) != sizeOf(k)) {
+            if (const auto why = WriteModelFile(path, ModelShape::Model,
+                                                static_cast<std::uint64_t>(k) + 1, sizeOf(k))) {
+                error = *why;
+                return std::nullopt;
+            }
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Reads every file with read() and counts its 0x1A bytes with memchr, the
+// files shared out among `threads` threads as each takes the next.
+std::size_t ReadAndMemchr(const std::vector<std::string>& paths, int threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> found{0};
+    const auto work = [&] {
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t k; (k = next++) < paths.size();) {
+            const int fd = ::open(paths[k].c_str(), O_RDONLY | O_CLOEXEC);
+            std::size_t hits = 0;
+            for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+                const char* const end = buffer.data() + got;
+                for (const char* at = buffer.data();
+                     (at = static_cast<const char*>(std::memchr(at, 0x1A, end - at))) != nullptr;
+                     ++at) {
+                    ++hits;
+                }
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            found += hits;
+        }
+    };
+    std::vector<std::thread> running;
+    for (int t = 1; t < threads; ++t) {
+        running.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+    return found;
+}
+
+void RegisterBatch(const GeneratedFiles& files, const std::string& name, int count,
+                   std::uint64_t (*sizeOf)(int)) {
+    const std::filesystem::path folder = files.Directory() / ("batch-" + name);
+    const auto prepared = [folder, count, sizeOf](benchmark::State& state) {
+        std::string error;
+        auto paths = BatchFolder(folder, count, sizeOf, error);
+        if (!paths) {
+            state.SkipWithError(error.c_str());
+        }
+        return paths;
+    };
+    const std::string suffix = "/" + name + "/" + std::to_string(count);
+    benchmark::RegisterBenchmark(
+        ("BatchScan" + suffix).c_str(),
+        [prepared, folder](benchmark::State& state) {
+            if (!prepared(state)) {
+                return;
+            }
+            for (auto _ : state) {
+                const ChildRun run = RunCliChild({"scan", "--json", "--quiet", folder.string()});
+                if (!run.ran) {
+                    state.SkipWithError("quilmo-cli scan failed");
+                    return;
+                }
+                state.SetIterationTime(run.seconds);
+            }
+            state.counters["cores"] = UsableCores();
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(
+        ("ReadMemchr" + suffix).c_str(),
+        [prepared](benchmark::State& state) {
+            const auto paths = prepared(state);
+            if (!paths) {
+                return;
+            }
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(ReadAndMemchr(*paths, UsableCores()));
+            }
+            state.counters["cores"] = UsableCores();
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
 void ScanMemory(benchmark::State& state, const std::string& path, std::uint64_t size) {
@@ -158,6 +273,13 @@ void RegisterSparseMemory(const GeneratedFiles& files) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseManualTime();
+}
+
+void RegisterBatchScans(const GeneratedFiles& files) {
+    RegisterBatch(files, "small", 10000, [](int k) {
+        return std::uint64_t{4096} + static_cast<std::uint64_t>(k) * 7919 % 61 * 1024;
+    });
+    RegisterBatch(files, "1M", 1000, [](int) { return std::uint64_t{1} << 20; });
 }
 
 }  // namespace quilmo::bench
