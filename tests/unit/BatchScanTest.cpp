@@ -16,6 +16,7 @@
 #include "support/CliRun.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
+#include "support/Sanitized.h"
 
 namespace quilmo::test {
 namespace {
@@ -209,6 +210,11 @@ TEST(ScanJson, LinksBelowAFolderAreNotFollowedIntoFolders) {
 // A folder that finds no descriptor left to open it with is an error line
 // and exit 1, not an empty folder.
 TEST(ScanJson, AFolderWithoutADescriptorLeftGivesItsErrorLine) {
+#ifdef QUILMO_TEST_SANITIZED
+    // The sanitizers test memory through a pipe of their own, which cannot
+    // be made here, and then report the program's every object as invalid.
+    GTEST_SKIP() << "no descriptor is left for the sanitizer's own checks";
+#endif
     TempDir dir;
     dir.Write("a.mdl", Polygons(1));
     const std::string folder = dir.Path().string();
