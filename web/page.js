@@ -83,7 +83,12 @@ function createControls() {
       case 'caption':
         element = document.createElement('div');
         element.className = kind;
-        element.textContent = caption;
+        if (kind === 'caption') {
+          // In a span, which squeezes the face where the window does.
+          const words = document.createElement('span');
+          words.textContent = caption;
+          element.append(words);
+        }
         if (look === 'gray') element.classList.add('gray');
         break;
       case 'text':
@@ -133,6 +138,19 @@ function createControls() {
   }
 }
 
+// Where "MS Sans Serif" is missing, the window draws its captions in DejaVu
+// Sans Bold squeezed to three quarters of its width, narrower than DejaVu
+// Sans Condensed, so that each fits before the field beside it; the page
+// squeezes them alike.
+function faceMissing(face) {
+  const context = document.createElement('canvas').getContext('2d');
+  const width = (font) => {
+    context.font = font;
+    return context.measureText('Addr. Pts. =').width;
+  };
+  return width(`bold 16px "${face}", monospace`) === width('bold 16px monospace');
+}
+if (faceMissing('MS Sans Serif')) windowElement.classList.add('squeezed');
 createControls();
 const picture = controls.Picture1;
 const fileList = controls.File1;

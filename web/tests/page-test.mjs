@@ -184,6 +184,29 @@ for (const { scale, steps } of TABLE) {
   await page.close();
 }
 
+// Each status caption reads whole on one line and ends before the field it
+// names, as in the window.
+{
+  const page = await openPage(1);
+  const CAPTIONS = [['Label5', 'Label2'], ['Label6', 'Label3'], ['Label8', 'Label7'],
+    ['Label10', 'Label11'], ['Label12', 'Label13']];
+  for (const [caption, field] of CAPTIONS) {
+    const at = await page.evaluate((c, f) => {
+      const range = document.createRange();
+      const words = document.getElementById(c);
+      range.selectNodeContents(words.firstElementChild || words);
+      const text = range.getBoundingClientRect();
+      const box = document.getElementById(c).getBoundingClientRect();
+      return { right: text.right, height: text.height, line: parseFloat(getComputedStyle(
+        document.getElementById(c)).lineHeight) || text.height,
+        boxBottom: box.bottom, bottom: text.bottom, field: document.getElementById(f).getBoundingClientRect().left };
+    }, caption, field);
+    check(at.right <= at.field && at.height < 1.5 * at.line && at.bottom <= at.boxBottom,
+          `${caption} ends at ${at.right} before ${field} at ${at.field}, on one line: ${at.height}`);
+  }
+  await page.close();
+}
+
 // A file dropped onto the page is listed and loads as one chosen.
 {
   const page = await openPage(1);
