@@ -28,9 +28,14 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev clang-format
   python3-jsonschema
-  assimp-utils nodejs npm
+  assimp-utils
   desktop-file-utils libxml2-utils shared-mime-info groff-base lintian appstream xdg-utils
 )
+
+# node and npm where the machine has none of its own: a node installed from
+# elsewhere brings its own npm, which Debian's npm package conflicts with.
+command -v node > /dev/null || packages+=(nodejs)
+command -v npm > /dev/null || packages+=(npm)
 
 install_packages() {
   local missing=()
@@ -65,11 +70,14 @@ build_web() {
   cmake --build "$web_dir" --parallel
 }
 
-configure_and_build() {
-  # Khronos's glTF-Validator, which the export tests hold glTF files to.
+# Khronos's glTF-Validator, which the export tests hold glTF files to.
+install_test_tools() {
   if [ ! -d "$build_dir/npm/node_modules/gltf-validator" ]; then
     npm install --prefix "$build_dir/npm" --no-audit --no-fund gltf-validator
   fi
+}
+
+configure_and_build() {
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build_dir" --parallel
 }
@@ -82,6 +90,7 @@ case "${1:-}" in
     ;;
   test)
     install_packages
+    install_test_tools
     configure_and_build
     # The widget tests run offscreen here; .ci/run also runs them on a real X server.
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
