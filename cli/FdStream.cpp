@@ -50,6 +50,9 @@ FdBuffer::int_type FdBuffer::overflow(int_type c) {
 }
 
 std::streamsize FdBuffer::xsputn(const char* data, std::streamsize size) {
+    if (size <= 0) {
+        return 0;  // nothing to copy, and `data` may be null
+    }
     const auto room = static_cast<std::streamsize>(epptr() - pptr());
     if (size <= room) {
         std::memcpy(pptr(), data, static_cast<std::size_t>(size));
