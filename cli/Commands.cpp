@@ -23,8 +23,8 @@ int RunCommand(const Arguments& arguments, std::ostream& out, std::ostream& err)
         out << "quilmo-cli " QUILMO_VERSION "\n";
         return EXIT_OK;
     }
-    if (const CommandSpec* spec = FindCommand(command)) {
-        return spec->run(Arguments(arguments.begin() + 1, arguments.end()), out, err);
+    if (const CommandSpec* tool = FindCommand(command)) {
+        return tool->run(Arguments(arguments.begin() + 1, arguments.end()), out, err);
     }
     err << "quilmo-cli: unknown " << (command.starts_with('-') ? "option" : "command") << " '"
         << command << "'\n\n"

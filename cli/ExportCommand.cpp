@@ -202,13 +202,13 @@ int ExportGlb(const std::string& file, const std::string& output, bool quiet, st
 }  // namespace
 
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) {
-    const CommandSpec& spec = Command("export");
-    const ReadArguments read = ReadCommandArguments(spec, arguments);
-    if (const auto status = HelpOrError(spec, read, out, err)) {
+    const CommandSpec& tool = Command("export");
+    const ReadArguments read = ReadCommandArguments(tool, arguments);
+    if (const auto status = HelpOrError(tool, read, out, err)) {
         return *status;
     }
     if (read.operands.size() != 1) {
-        return UsageError(spec,
+        return UsageError(tool,
                           read.operands.empty() ? "no FILE given"
                                                 : "unexpected argument '" + read.operands[1] + "'",
                           err);
@@ -216,7 +216,7 @@ int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     const std::string& file = read.operands.front();
     const std::string* output = read.Value("--output");
     if (output == nullptr) {
-        return UsageError(spec, "no -o OUT.obj given", err);
+        return UsageError(tool, "no -o OUT.obj given", err);
     }
     const bool quiet = read.Has("--quiet");
     const std::string* format = read.Value("--format");

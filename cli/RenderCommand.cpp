@@ -27,13 +27,13 @@ constexpr raster::Rgb kBackground = 0xffffffff;
 }  // namespace
 
 int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) {
-    const CommandSpec& spec = Command("render");
-    const ReadArguments read = ReadCommandArguments(spec, arguments);
-    if (const auto status = HelpOrError(spec, read, out, err)) {
+    const CommandSpec& tool = Command("render");
+    const ReadArguments read = ReadCommandArguments(tool, arguments);
+    if (const auto status = HelpOrError(tool, read, out, err)) {
         return *status;
     }
     if (read.operands.size() != 1) {
-        return UsageError(spec,
+        return UsageError(tool,
                           read.operands.empty() ? "no FILE given"
                                                 : "unexpected argument '" + read.operands[1] + "'",
                           err);
@@ -41,7 +41,7 @@ int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) 
     const std::optional<std::string> file = read.operands.front();
     const std::string* output = read.Value("--output");
     if (output == nullptr) {
-        return UsageError(spec, "no -o OUT.png given", err);
+        return UsageError(tool, "no -o OUT.png given", err);
     }
     const std::string* magnification = read.Value("--magnification");
     const int magnificationPresses = magnification ? *MagnificationPresses(*magnification) : 0;

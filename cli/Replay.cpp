@@ -128,9 +128,9 @@ void EndLine(std::ostream& out, const ViewerCore& core, int beeps, bool erased,
 
 int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
               PolygonScanner::WalkFunction walk) {
-    const CommandSpec& spec = Command("replay");
-    const ReadArguments read = ReadCommandArguments(spec, arguments);
-    if (const auto status = HelpOrError(spec, read, out, err)) {
+    const CommandSpec& tool = Command("replay");
+    const ReadArguments read = ReadCommandArguments(tool, arguments);
+    if (const auto status = HelpOrError(tool, read, out, err)) {
         return *status;
     }
     const Arguments& stepTexts = read.operands;
@@ -138,7 +138,7 @@ int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,
     for (const std::string& argument : stepTexts) {
         auto step = ParseStep(argument);
         if (!step) {
-            return UsageError(spec, "unknown step '" + argument + "'", err);
+            return UsageError(tool, "unknown step '" + argument + "'", err);
         }
         steps.push_back(std::move(*step));
     }

@@ -58,9 +58,9 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     // pipe or a file as it is.
     const bool outTerminal = OutputTerminal();
     const bool errTerminal = ProgressTerminal();
-    const CommandSpec& spec = Command("scan");
-    const ReadArguments read = ReadCommandArguments(spec, arguments);
-    if (const auto status = HelpOrError(spec, read, out, err)) {
+    const CommandSpec& tool = Command("scan");
+    const ReadArguments read = ReadCommandArguments(tool, arguments);
+    if (const auto status = HelpOrError(tool, read, out, err)) {
         return *status;
     }
     const bool list = read.Has("--list");
@@ -68,14 +68,14 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     const bool quiet = read.Has("--quiet");
     const std::vector<std::string>& targets = read.operands;
     if (targets.empty()) {
-        return UsageError(spec, "no FILE given", err);
+        return UsageError(tool, "no FILE given", err);
     }
     if (json) {
         return RunJsonScan(targets, list, out, err, errTerminal && !quiet, outTerminal);
     }
     if (targets.size() > 1) {
         return UsageError(
-            spec, "unexpected argument '" + TerminalText(targets[1], errTerminal) + "'", err);
+            tool, "unexpected argument '" + TerminalText(targets[1], errTerminal) + "'", err);
     }
     if (const auto refusal = StandardOutputRefusal({targets.front()})) {
         err << "quilmo-cli: refusing to write standard output: "

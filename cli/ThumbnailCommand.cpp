@@ -106,14 +106,14 @@ class FittingCanvas : public Canvas {
 }  // namespace
 
 int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& err) {
-    const CommandSpec& spec = Command("thumbnail");
-    const ReadArguments read = ReadCommandArguments(spec, arguments);
-    if (const auto status = HelpOrError(spec, read, out, err)) {
+    const CommandSpec& tool = Command("thumbnail");
+    const ReadArguments read = ReadCommandArguments(tool, arguments);
+    if (const auto status = HelpOrError(tool, read, out, err)) {
         return *status;
     }
     const std::vector<std::string>& names = read.operands;
     if (names.size() != 2) {
-        return UsageError(spec,
+        return UsageError(tool,
                           names.size() < 2 ? "FILE and OUT.png are needed"
                                            : "unexpected argument '" + names[2] + "'",
                           err);
