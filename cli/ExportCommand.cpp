@@ -204,20 +204,11 @@ int ExportGlb(const std::string& file, const std::string& output, bool quiet, st
 int RunExport(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     const CommandSpec& tool = Command("export");
     const ReadArguments read = ReadCommandArguments(tool, arguments);
-    if (const auto status = HelpOrError(tool, read, out, err)) {
+    if (const auto status = HelpOrErrorOfFileToOutput(tool, read, "OUT.obj", out, err)) {
         return *status;
-    }
-    if (read.operands.size() != 1) {
-        return UsageError(tool,
-                          read.operands.empty() ? "no FILE given"
-                                                : "unexpected argument '" + read.operands[1] + "'",
-                          err);
     }
     const std::string& file = read.operands.front();
     const std::string* output = read.Value("--output");
-    if (output == nullptr) {
-        return UsageError(tool, "no -o OUT.obj given", err);
-    }
     const bool quiet = read.Has("--quiet");
     const std::string* format = read.Value("--format");
     const bool glb = format ? *format == "glb" : EndsWith(*output, ".glb");

@@ -463,4 +463,22 @@ std::optional<int> HelpOrError(const CommandSpec& command, const ReadArguments& 
     return std::nullopt;
 }
 
+std::optional<int> HelpOrErrorOfFileToOutput(const CommandSpec& command, const ReadArguments& read,
+                                             std::string_view outName, std::ostream& out,
+                                             std::ostream& err) {
+    if (const auto status = HelpOrError(command, read, out, err)) {
+        return status;
+    }
+    if (read.operands.size() != 1) {
+        return UsageError(command,
+                          read.operands.empty() ? "no FILE given"
+                                                : "unexpected argument '" + read.operands[1] + "'",
+                          err);
+    }
+    if (!read.Has("--output")) {
+        return UsageError(command, "no -o " + std::string(outName) + " given", err);
+    }
+    return std::nullopt;
+}
+
 }  // namespace quilmo::cli

@@ -71,6 +71,12 @@ int UsageError(const CommandSpec& command, std::string_view message, std::ostrea
 std::optional<int> HelpOrError(const CommandSpec& command, const ReadArguments& read,
                                std::ostream& out, std::ostream& err);
 
+// The same for a command that reads one FILE and writes -o `outName`: also
+// a usage error where FILE or -o is missing or a second FILE is given.
+std::optional<int> HelpOrErrorOfFileToOutput(const CommandSpec& command, const ReadArguments& read,
+                                             std::string_view outName, std::ostream& out,
+                                             std::ostream& err);
+
 // How option values are read; each gives nothing for a value its check refuses.
 std::optional<int> MagnificationPresses(const std::string& text);  // from 1
 std::optional<std::pair<int, int>> CenterOffset(const std::string& text);

@@ -29,20 +29,11 @@ constexpr raster::Rgb kBackground = 0xffffffff;
 int RunRender(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     const CommandSpec& tool = Command("render");
     const ReadArguments read = ReadCommandArguments(tool, arguments);
-    if (const auto status = HelpOrError(tool, read, out, err)) {
+    if (const auto status = HelpOrErrorOfFileToOutput(tool, read, "OUT.png", out, err)) {
         return *status;
-    }
-    if (read.operands.size() != 1) {
-        return UsageError(tool,
-                          read.operands.empty() ? "no FILE given"
-                                                : "unexpected argument '" + read.operands[1] + "'",
-                          err);
     }
     const std::optional<std::string> file = read.operands.front();
     const std::string* output = read.Value("--output");
-    if (output == nullptr) {
-        return UsageError(tool, "no -o OUT.png given", err);
-    }
     const std::string* magnification = read.Value("--magnification");
     const int magnificationPresses = magnification ? *MagnificationPresses(*magnification) : 0;
     const std::string* center = read.Value("--center");
