@@ -1,5 +1,6 @@
-// HeadlessPorts.h: the ports of a core run without a screen: beeps are counted,
-// field changes are left to the core's own copy, errors are kept for the caller.
+// HeadlessPorts.h: how quilmo-cli runs the core without a screen: the quiet
+// ports (ui/QuietPorts.h), a load as the window does it, a canvas that draws
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -7,35 +8,15 @@
 #include <ostream>
 #include <string>
 
-#include "ui/Ports.h"
-#include "ui/StatusFields.h"
+#include "ui/QuietPorts.h"
 #include "view/Canvas.h"
 
 namespace quilmo::cli {
 
-class CountingBeeper : public Beeper {
-  public:
-    void Beep() override { ++count; }
-    int count = 0;
-};
-
-class QuietStatus : public StatusView {
-  public:
-    void TextChanged(Field, std::string_view) override {}
-    void NumberChanged(Field, std::int64_t) override {}
-    void NavigationEnabledChanged(bool) override {}
-};
-
-// The message of the last error, and of a load's reaching the polygon limit,
-// as quilmo-cli prints them after its name.
-class KeptErrors : public ErrorReport {
-  public:
-    void CannotOpen(const OpenError& error) override { last = error.Message(); }
-    void OutOfMemory(const MemoryError& error) override { last = error.Message(); }
-    void LimitReached(const LimitNotice& notice) override { limit = notice.Message(); }
-    std::optional<std::string> last;
-    std::optional<std::string> limit;
-};
+// The quiet ports of the core, under the names the commands use.
+using quilmo::CountingBeeper;
+using quilmo::KeptErrors;
+using quilmo::QuietStatus;
 
 }  // namespace quilmo::cli
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/Ports.h"
+#include "ui/QuietPorts.h"
 #include "ui/StatusFields.h"
 #include "ui/ViewerCore.h"
 #include "view/RasterCanvas.h"
@@ -24,29 +25,6 @@ namespace {
 
 constexpr int kCanvasTwips = 7095;  // Picture1
 constexpr int kTwipsPerPixel = 15;
-
-class CountingBeeper : public Beeper {
-  public:
-    void Beep() override { ++count; }
-    int count = 0;
-};
-
-// The core keeps the fields; the worker reads them after each operation.
-class QuietStatus : public StatusView {
-  public:
-    void TextChanged(Field, std::string_view) override {}
-    void NumberChanged(Field, std::int64_t) override {}
-    void NavigationEnabledChanged(bool) override {}
-};
-
-class KeptErrors : public ErrorReport {
-  public:
-    void CannotOpen(const OpenError& error) override { last = error.Message(); }
-    void OutOfMemory(const MemoryError& error) override { last = error.Message(); }
-    void LimitReached(const LimitNotice& notice) override { limit = notice.Message(); }
-    std::optional<std::string> last;
-    std::optional<std::string> limit;
-};
 
 class PageProgress : public WalkProgress {
   public:
