@@ -77,6 +77,18 @@ install_test_tools() {
   fi
 }
 
+# The viewer and the page built, and a script of the page's run in headless
+# Chromium (through puppeteer-core) against quilmo-cli and the generator.
+run_page_script() {
+  install_packages
+  configure_and_build
+  install_web_packages
+  build_web
+  [ -d "$web_dir/npm/node_modules/puppeteer-core" ] ||
+    npm install --prefix "$web_dir/npm" --no-audit --no-fund puppeteer-core@22
+  node "$1" "$web_dir/web" "$build_dir/cli/quilmo-cli" "$build_dir/bench/quilmo-modelgen"
+}
+
 configure_and_build() {
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build_dir" --parallel
@@ -106,24 +118,10 @@ case "${1:-}" in
     exec python3 -m http.server --bind 127.0.0.1 8000 --directory "$web_dir/web"
     ;;
   web-test)
-    install_packages
-    configure_and_build
-    install_web_packages
-    build_web
-    [ -d "$web_dir/npm/node_modules/puppeteer-core" ] ||
-      npm install --prefix "$web_dir/npm" --no-audit --no-fund puppeteer-core@22
-    node "$here/web/tests/page-test.mjs" "$web_dir/web" "$build_dir/cli/quilmo-cli" \
-      "$build_dir/bench/quilmo-modelgen"
+    run_page_script "$here/web/tests/page-test.mjs"
     ;;
   web-bench)
-    install_packages
-    configure_and_build
-    install_web_packages
-    build_web
-    [ -d "$web_dir/npm/node_modules/puppeteer-core" ] ||
-      npm install --prefix "$web_dir/npm" --no-audit --no-fund puppeteer-core@22
-    node "$here/web/bench/page-bench.mjs" "$web_dir/web" "$build_dir/cli/quilmo-cli" \
-      "$build_dir/bench/quilmo-modelgen"
+    run_page_script "$here/web/bench/page-bench.mjs"
     ;;
   *)
     sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

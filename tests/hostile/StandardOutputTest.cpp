@@ -149,11 +149,9 @@ const OpenedOutput kOpenedOutputs[] = {
     {"LinkNamedMdlToAPlainFile", "x.mdl", kAppend, "-", nullptr},
 };
 
-class ModelAsStandardOutput : public ::testing::TestWithParam<std::tuple<Writer, OpenedOutput>> {};
-
-TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
-    const auto& [writer, row] = GetParam();
-    TempDir dir;
+// The folder the rows name: model.mdl (the FILE read), a hard link to it, another
+// model other.MDL, a file plain.bin and links to some of them.
+void LayOutOutputs(const TempDir& dir) {
     const fs::path& root = dir.Path();
     const std::string model = dir.Write("model.mdl", Triangle());
     fs::create_hard_link(model, root / "alias.bin");
@@ -161,6 +159,15 @@ TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
     WriteText(root / "plain.bin", "");
     fs::create_symlink("other.MDL", root / "to-other.bin");
     fs::create_symlink("plain.bin", root / "x.mdl");
+}
+
+class ModelAsStandardOutput : public ::testing::TestWithParam<std::tuple<Writer, OpenedOutput>> {};
+
+TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
+    const auto& [writer, row] = GetParam();
+    TempDir dir;
+    const fs::path& root = dir.Path();
+    LayOutOutputs(dir);
     const std::string reference = [&] {
         TempDir scratch;
         const fs::path file = scratch.Path() / "reference.out";
@@ -229,12 +236,7 @@ TEST_P(ReportOnAModel, IsRefusedAndNothingIsWritten) {
     const auto& [printer, row] = GetParam();
     TempDir dir;
     const fs::path& root = dir.Path();
-    const std::string model = dir.Write("model.mdl", Triangle());
-    fs::create_hard_link(model, root / "alias.bin");
-    Triangle().Polygon({3, 2, 1}).WriteTo(root / "other.MDL");
-    WriteText(root / "plain.bin", "");
-    fs::create_symlink("other.MDL", root / "to-other.bin");
-    fs::create_symlink("plain.bin", root / "x.mdl");
+    LayOutOutputs(dir);
     const FolderState before = StateOf(root);
 
     const int fd = ::open((root / row.opened).c_str(), row.flags | O_CLOEXEC);
