@@ -7,6 +7,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUILMO_X86 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define QUILMO_WASM_SIMD 1
 #endif
 
 namespace quilmo {
@@ -180,6 +183,65 @@ BlockSearch PickTagBlock() {
 }
 BlockSearch PickMarkerBlock() {
     return HasAvx2() ? MarkerBlockAvx2 : MarkerBlockSse2;
+}
+
+#elif QUILMO_WASM_SIMD
+
+// The page's build: WebAssembly's 128-bit vectors, the same tests as SSE2.
+std::int64_t FirstBit(std::uint32_t mask) {
+    return __builtin_ctz(mask);
+}
+
+v128_t LoadAt(const std::uint8_t* data, std::int64_t o) {
+    return wasm_v128_load(data + o);
+}
+
+std::int64_t TagBlockWasm(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    const v128_t kTag6 = wasm_i8x16_splat(static_cast<std::int8_t>(POINTS6_TAG_FIRST));
+    const v128_t kTag12 = wasm_i8x16_splat(static_cast<std::int8_t>(POINTS12_TAG_FIRST));
+    const v128_t kZero = wasm_i8x16_splat(0);
+    const v128_t kOne = wasm_i8x16_splat(1);
+    for (; o + 16 <= end; o += 16) {
+        // The byte 01 of a tag is the rarest of its four: test it first.
+        const v128_t ones = wasm_i8x16_eq(LoadAt(data, o + 2), kOne);
+        if (!wasm_v128_any_true(ones)) {
+            continue;
+        }
+        const v128_t b0 = LoadAt(data, o);
+        const v128_t first = wasm_v128_or(wasm_i8x16_eq(b0, kTag6), wasm_i8x16_eq(b0, kTag12));
+        const v128_t zeros = wasm_v128_and(wasm_i8x16_eq(LoadAt(data, o + 1), kZero),
+                                           wasm_i8x16_eq(LoadAt(data, o + 3), kZero));
+        const std::uint32_t mask =
+            wasm_i8x16_bitmask(wasm_v128_and(ones, wasm_v128_and(first, zeros)));
+        if (mask != 0) {
+            return o + FirstBit(mask);
+        }
+    }
+    return TagBlockScalar(data, o, end);
+}
+
+std::int64_t MarkerBlockWasm(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    const v128_t kMarker42 = wasm_i8x16_splat(static_cast<std::int8_t>(MARKER_42));
+    const v128_t kMarker62 = wasm_i8x16_splat(static_cast<std::int8_t>(MARKER_62));
+    const v128_t kZero = wasm_i8x16_splat(0);
+    for (; o + 16 <= end; o += 16) {
+        const v128_t b0 = LoadAt(data, o);
+        const v128_t low = wasm_v128_or(wasm_i8x16_eq(b0, kMarker42), wasm_i8x16_eq(b0, kMarker62));
+        const std::uint32_t mask =
+            wasm_i8x16_bitmask(wasm_v128_and(low, wasm_i8x16_eq(LoadAt(data, o + 1), kZero)));
+        if (mask != 0) {
+            return o + FirstBit(mask);
+        }
+    }
+    return MarkerBlockScalar(data, o, end);
+}
+
+using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
+BlockSearch PickTagBlock() {
+    return TagBlockWasm;
+}
+BlockSearch PickMarkerBlock() {
+    return MarkerBlockWasm;
 }
 
 #else

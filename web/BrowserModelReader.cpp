@@ -26,10 +26,12 @@ namespace quilmo {
 namespace {
 
 // A search reads a stretch of the file in one window; the windows overlap so
-// that any span a search asks for lies in one.
-constexpr std::int64_t kWindowStride = std::int64_t{4} << 20;
+// that any span a search asks for lies in one. Each read of the File is a
+// round trip to the browser, so a window is large; two are kept, the one the
+// walk is in and the one the search has reached.
+constexpr std::int64_t kWindowStride = std::int64_t{8} << 20;
 constexpr std::int64_t kWindowOverlap = std::int64_t{512} << 10;
-constexpr std::size_t kWindowsKept = 4;
+constexpr std::size_t kWindowsKept = 2;
 // Single reads elsewhere (the points a polygon names, a recall) fetch a page.
 constexpr std::int64_t kPageStride = std::int64_t{64} << 10;
 constexpr std::int64_t kPageOverlap = 8;

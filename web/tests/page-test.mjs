@@ -24,12 +24,16 @@ fs.copyFileSync(path.join(repo, 'docs', 'house.mdl'), path.join(work, 'house.mdl
 execFileSync(modelgen, ['model', '256K', path.join(work, 'model.mdl')]);
 execFileSync(modelgen, ['noise', '512K', path.join(work, 'noise.mdl'), '7']);
 execFileSync(modelgen, ['amplified', '100K', path.join(work, 'amplified.mdl')]);
+// Patterns at every place within the vector blocks of the byte searches, and
+// at a last byte that ends no block.
+execFileSync(modelgen, ['model', '100003', path.join(work, 'odd.mdl'), '5']);
+execFileSync(modelgen, ['packed-records', '8197', path.join(work, 'packed.mdl')]);
 
 function replay(steps) {
   let out;
   try {
     out = execFileSync(cli, ['replay', '-q', '--', ...steps], { cwd: work, encoding: 'utf8',
-      stdio: ['ignore', 'pipe', 'ignore'] });
+      stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 256 << 20 });
   } catch (error) {
     out = error.stdout;  // a step that reported an error: every line is still printed
   }
@@ -155,12 +159,14 @@ const TABLE = [
   { scale: 1.5, steps: ['choose=model.mdl', 'magnif', 'magnif', 'left', 'down', 'load', 'next',
     'show=40', 'prev', 'magnif'] },
   { scale: 1, steps: ['load', 'choose=noise.mdl', 'load', 'next', 'choose=model.mdl', 'load'] },
+  { scale: 1, steps: ['choose=odd.mdl', 'load', 'show=2', 'next', 'choose=packed.mdl', 'load',
+    'show=3', 'prev'] },
 ];
 
 for (const { scale, steps } of TABLE) {
   const page = await openPage(scale);
   const chooser = await page.$('#fileChooser');
-  await chooser.uploadFile(...['house.mdl', 'model.mdl', 'noise.mdl'].map((f) => path.join(work, f)));
+  await chooser.uploadFile(...['house.mdl', 'model.mdl', 'noise.mdl', 'odd.mdl', 'packed.mdl'].map((f) => path.join(work, f)));
   const expected = replay(steps);
   const start = await settled(page, 0);
   check(JSON.stringify(start.fields) === JSON.stringify(expected[0].fields), `start fields of ${steps}`);
