@@ -85,6 +85,30 @@ void PolygonFill::Polygon(std::span<const FillPoint> points, raster::Rgb fill) {
     }
 }
 
+// Where the row through py crosses the triangle, widened by two pixels each
+// way: every pixel the inside test can accept there, rounding included. The
+// crossing of each edge that reaches within a pixel of the row counts, taken
+// at the edge's nearer end when the row misses it.
+std::pair<double, double> PolygonFill::RowSpan(const PixelPoint* const (&corners)[3], double py) {
+    double from = std::numeric_limits<double>::infinity();
+    double to = -from;
+    for (int k = 0; k < 3; ++k) {
+        const PixelPoint& p = *corners[k];
+        const PixelPoint& q = *corners[(k + 1) % 3];
+        if (py < std::min(p.y, q.y) - 1.0 || py > std::max(p.y, q.y) + 1.0) {
+            continue;
+        }
+        double x0 = p.x, x1 = q.x;
+        if (p.y != q.y) {
+            const double t = std::clamp((py - p.y) / (q.y - p.y), 0.0, 1.0);
+            x0 = x1 = p.x + t * (q.x - p.x);
+        }
+        from = std::min({from, x0, x1});
+        to = std::max({to, x0, x1});
+    }
+    return {std::floor(from) - 2.0, std::ceil(to) + 2.0};
+}
+
 // Every pixel whose middle lies inside the triangle or on its edge, at the
 // nearness of the plane through its corners there.
 void PolygonFill::Triangle(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c,
@@ -106,9 +130,13 @@ void PolygonFill::Triangle(const PixelPoint& a, const PixelPoint& b, const Pixel
     const std::int64_t y0 = std::max<std::int64_t>(row(std::floor(std::min({a.y, b.y, c.y}))), 0);
     const std::int64_t y1 =
         std::min<std::int64_t>(row(std::ceil(std::max({a.y, b.y, c.y}))), band_.rowEnd - 1);
+    const PixelPoint* corners[] = {&a, &b, &c};
     for (std::int64_t y = y0; y <= y1; ++y) {
         const double py = static_cast<double>(y) + 0.5;
-        for (std::int64_t x = x0; x <= x1; ++x) {
+        // Only the pixels near the row's crossing of the triangle are tested,
+        // each as every pixel of the box would be, so the same pixels are set.
+        const auto [from, to] = RowSpan(corners, py);
+        for (std::int64_t x = std::max(x0, column(from)); x <= std::min(x1, column(to)); ++x) {
             const double px = static_cast<double>(x) + 0.5;
             // The weights of the corners: each the share of the area opposite it.
             const double wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "view/Canvas.h"
@@ -51,6 +52,7 @@ class PolygonFill {
         float nearness;
     };
     PixelPoint ToPixels(const FillPoint& point) const;
+    static std::pair<double, double> RowSpan(const PixelPoint* const (&corners)[3], double py);
     void Triangle(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c, raster::Rgb fill);
     void Edge(const PixelPoint& a, const PixelPoint& b, raster::Rgb rgb);
     void Set(std::int64_t x, std::int64_t y, float nearness, raster::Rgb rgb, bool outline);

@@ -3,7 +3,9 @@
 // projection, whichever is drawn first.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <random>
 
 #include "cli/HeadlessPorts.h"
 #include "cli/ModelColors.h"
@@ -117,6 +119,82 @@ TEST(PolygonFill, ALoadFillsEachPolygonInItsPointListsColorNearerOverFarther) {
         EXPECT_EQ(canvas.Pixel(middle + 30, middle - 30), colorOf("Blue"));  // Blue's alone
         EXPECT_EQ(canvas.Pixel(middle - 30, middle + 30), colorOf("Red"));
         EXPECT_EQ(canvas.Pixel(3, 3), kWhite);
+    }
+}
+
+// A triangle is filled at every pixel whose middle lies inside it, whatever
+// its shape: slivers, long thin ones across the picture, ones reaching far
+// past it. Its outline may cover some of those pixels; no pixel outside
+// takes the fill.
+TEST(PolygonFill, ATriangleFillsEveryPixelWhoseMiddleLiesInside) {
+    constexpr int kWidth = 61, kHeight = 47;
+    const float t = TWIPS_PER_PIXEL;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> near(-20.0f, 80.0f), far(-3000.0f, 3000.0f);
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 2>> corners;  // in pixels; empty: random
+    };
+    const Case cases[] = {
+        {"wide and flat", {{-5.2f, 10.3f}, {70.7f, 12.9f}, {30.1f, 11.4f}}},
+        {"tall and thin", {{30.2f, -8.1f}, {31.9f, 60.6f}, {30.7f, 20.2f}}},
+        {"a sliver across", {{0.3f, 0.4f}, {60.6f, 46.2f}, {60.9f, 46.8f}}},
+        {"far past the picture", {{-2900.0f, 10.0f}, {3100.0f, 30.0f}, {40.0f, 2500.0f}}},
+        {"random", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rounds = c.corners.empty() ? 300 : 1;
+        for (int round = 0; round < rounds; ++round) {
+            std::array<std::array<double, 2>, 3> p{};
+            for (int k = 0; k < 3; ++k) {
+                if (!c.corners.empty()) {
+                    p[k] = {c.corners[k][0], c.corners[k][1]};
+                } else {
+                    auto& pick = round % 3 == 0 ? far : near;
+                    p[k] = {pick(random), pick(random)};
+                }
+            }
+            RasterCanvas canvas(kWidth, kHeight, kWhite, 0);
+            PolygonFill fill(canvas);
+            std::vector<FillPoint> corners;
+            for (const auto& [x, y] : p) {
+                corners.push_back({{static_cast<float>(x) * t, static_cast<float>(y) * t}, 0.0f});
+            }
+            fill.Polygon(corners, kRed);
+            // Orientation tests of the middle against each edge, in the
+            // corners' own float values as pixels.
+            std::array<std::array<double, 2>, 3> q{};
+            for (int k = 0; k < 3; ++k) {
+                q[k] = {corners[k].at.x / t, corners[k].at.y / t};
+            }
+            const auto side = [&](int k, double x, double y) {
+                const auto& a = q[k];
+                const auto& b = q[(k + 1) % 3];
+                return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+            };
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    const double s0 = side(0, px, py), s1 = side(1, px, py), s2 = side(2, px, py);
+                    // Clearly inside or clearly outside; the middles on an
+                    // edge, to rounding, are left to the outline.
+                    const double margin = 1e-6;
+                    const bool inside = (s0 > margin && s1 > margin && s2 > margin) ||
+                                        (s0 < -margin && s1 < -margin && s2 < -margin);
+                    const bool outside = (s0 < -margin || s1 < -margin || s2 < -margin) &&
+                                         (s0 > margin || s1 > margin || s2 > margin);
+                    const raster::Rgb shown = canvas.Pixel(x, y);
+                    if (inside) {
+                        EXPECT_TRUE(shown == kRed || shown == OutlineShadeOf(kRed))
+                            << "pixel " << x << "," << y << " of round " << round;
+                    } else if (outside) {
+                        EXPECT_NE(shown, kRed)
+                            << "pixel " << x << "," << y << " of round " << round;
+                    }
+                }
+            }
+        }
     }
 }
 
