@@ -2,6 +2,7 @@
 // the subcommand's name and returns the process's exit status.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ void SetProgressTerminal(bool terminal);
 // The most polygons the commands' loads enter; tests set a small one.
 void SetPolygonLimit(std::int64_t limit);
 std::int64_t PolygonLimit();
+
+// How much of what its first load drew a thumbnail keeps to draw the
+// picture from (points and calls); past it a second load draws the picture.
+// Tests set 0 to have the second load draw every picture. Gives the bound
+// that was set.
+std::size_t SetThumbnailKeptBound(std::size_t bound);
 
 // `walk` lets tests replay with the walk that the fast one is checked
 // against; the command line always uses the fast one.

@@ -47,13 +47,13 @@ struct CanvasFit {
 // color, nearer over farther in the window's projection; then tells `next`.
 class FilledPolygons : public PolygonListener {
   public:
-    FilledPolygons(PolygonFill& fill, PointListColors& colors, const ViewSettings& view,
+    FilledPolygons(FillSink& fill, PointListColors& colors, const ViewSettings& view,
                    CanvasFit fit = {}, PolygonListener* next = nullptr)
         : fill_(fill), colors_(colors), view_(view), fit_(fit), next_(next) {}
     void PolygonAccepted(const AcceptedPolygon& polygon) override;
 
   private:
-    PolygonFill& fill_;
+    FillSink& fill_;
     PointListColors& colors_;
     const ViewSettings& view_;
     CanvasFit fit_;

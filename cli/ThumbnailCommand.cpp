@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "OutputFile.h"
@@ -63,6 +64,113 @@ class BoundsCanvas : public Canvas {
     }
 };
 
+// What a load draws, kept while it stays within a bound, so that the picture
+// can be drawn from it once the box is known instead of by a second load: the
+// canvas's calls for outlines, the polygons' points and colors for a filled
+// picture. Past the bound nothing more is kept and the store is let go.
+std::size_t keptBound = std::size_t{1} << 17;  // points and calls
+
+class KeptDrawing : public BoundsCanvas, public FillSink {
+  public:
+    void SetPen(CanvasPoint point) override {
+        BoundsCanvas::SetPen(point);
+        Keep(Call::Pen, {}, {&point, 1});
+    }
+    void LineTo(CanvasPoint point, OutlineColor color) override {
+        BoundsCanvas::LineTo(point, color);
+        Keep(Call::Line, color, {&point, 1});
+    }
+    void Erase() override { Keep(Call::Erase, {}, {}); }
+    void ClosedOutline(std::span<const CanvasPoint> points, OutlineColor color) override {
+        BoundsCanvas::ClosedOutline(points, color);
+        Keep(Call::Closed, color, points);
+    }
+    // A filled polygon, its points not yet fitted to the picture.
+    void Polygon(std::span<const FillPoint> points, raster::Rgb fill) override {
+        if (Room(points.size())) {
+            fills_.push_back({fill, fillPoints_.size(), points.size()});
+            fillPoints_.insert(fillPoints_.end(), points.begin(), points.end());
+        }
+    }
+
+    // Whether all that the load drew was kept.
+    bool Whole() const { return !overflowed_; }
+
+    // The outlines' calls, again, on `canvas`.
+    void DrawOn(Canvas& canvas) const {
+        for (const Kept& call : calls_) {
+            const std::span<const CanvasPoint> points(points_.data() + call.first, call.count);
+            switch (call.call) {
+                case Call::Pen:
+                    canvas.SetPen(points.front());
+                    break;
+                case Call::Line:
+                    canvas.LineTo(points.front(), call.color);
+                    break;
+                case Call::Erase:
+                    canvas.Erase();
+                    break;
+                case Call::Closed:
+                    canvas.ClosedOutline(points, call.color);
+                    break;
+            }
+        }
+    }
+
+    // The filled polygons, again, moved and scaled by `fit` as FilledPolygons
+    // moves and scales them.
+    void FillInto(FillSink& sink, CanvasFit fit) {
+        std::vector<FillPoint> fitted;
+        for (const KeptFill& fill : fills_) {
+            fitted.assign(
+                fillPoints_.begin() + static_cast<std::ptrdiff_t>(fill.first),
+                fillPoints_.begin() + static_cast<std::ptrdiff_t>(fill.first + fill.count));
+            for (FillPoint& point : fitted) {
+                point.at = {point.at.x * fit.scale + fit.dx, point.at.y * fit.scale + fit.dy};
+            }
+            sink.Polygon(fitted, fill.color);
+        }
+    }
+
+  private:
+    enum class Call : std::uint8_t { Pen, Line, Erase, Closed };
+    struct Kept {
+        Call call;
+        OutlineColor color;
+        std::size_t first, count;
+    };
+    struct KeptFill {
+        raster::Rgb color;
+        std::size_t first, count;
+    };
+
+    void Keep(Call call, OutlineColor color, std::span<const CanvasPoint> points) {
+        if (Room(points.size())) {
+            calls_.push_back({call, color, points_.size(), points.size()});
+            points_.insert(points_.end(), points.begin(), points.end());
+        }
+    }
+    // Counts one more call of `points` points against the bound.
+    bool Room(std::size_t points) {
+        kept_ += 1 + points;
+        if (!overflowed_ && kept_ > keptBound) {
+            overflowed_ = true;
+            calls_ = {};
+            points_ = {};
+            fills_ = {};
+            fillPoints_ = {};
+        }
+        return !overflowed_;
+    }
+
+    std::size_t kept_ = 0;
+    bool overflowed_ = false;
+    std::vector<Kept> calls_;
+    std::vector<CanvasPoint> points_;
+    std::vector<KeptFill> fills_;
+    std::vector<FillPoint> fillPoints_;
+};
+
 // Draws into a raster what the load draws, each point moved and scaled so
 // that the box of all of them fills the picture, less a margin.
 class FittingCanvas : public Canvas {
@@ -105,6 +213,10 @@ class FittingCanvas : public Canvas {
 
 }  // namespace
 
+std::size_t SetThumbnailKeptBound(std::size_t bound) {
+    return std::exchange(keptBound, bound);
+}
+
 int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     const CommandSpec& tool = Command("thumbnail");
     const ReadArguments read = ReadCommandArguments(tool, arguments);
@@ -132,11 +244,12 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
         return EXIT_FAILED;
     }
 
-    // A first load finds the box of the outlines, a second draws them into it.
-    // Each searches on one thread beside its own, and the second draws on its
-    // own thread, so that the clock sees all of its work. The first may take
-    // half the budget; the second draws no more polygons than the first found,
-    // so that they all lie in the box, and ends with the budget.
+    // A first load finds the box of the outlines and keeps what it drew; the
+    // picture is drawn from that, or, when it did not all fit, by a second
+    // load. Each searches on one thread beside its own, and the second draws
+    // on its own thread, so that the clock sees all of its work. The first may
+    // take half the budget; the second draws no more polygons than the first
+    // found, so that they all lie in the box, and ends with the budget.
     using Clock = WalkStop::Clock;
     const Clock::time_point start = Clock::now();
     const auto deadline = [&](double share) {
@@ -151,13 +264,27 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
     QuietStatus status;
     CountingBeeper beeper;
     KeptErrors errors;
-    BoundsCanvas bounds;
+    KeptDrawing kept;
+    PointListColors colors;
+    if (filled) {
+        if (const auto error = colors.Open(file)) {
+            err << "quilmo-cli: " << error->Message() << '\n';
+            return EXIT_FAILED;
+        }
+    }
     std::int64_t found = 0;
     bool cut = false;
     std::string path;
     {
-        ViewerCore core(bounds, status, beeper, errors);
+        ViewerCore core(kept, status, beeper, errors);
         core.InitWindow();
+        // Filled, each polygon's points and color are kept as it is accepted,
+        // not yet moved and scaled.
+        std::optional<FilledPolygons> keeping;
+        if (filled) {
+            keeping.emplace(kept, colors, core.Settings());
+            core.SetPolygonListener(&*keeping);
+        }
         core.SetWalk(&PolygonScanner::Walk, shape);
         core.SetLoadDeadline(deadline(0.5));
         if (const auto error = LoadAsWindowDoes(core, errors, file, err)) {
@@ -174,28 +301,31 @@ int RunThumbnail(const Arguments& arguments, std::ostream& out, std::ostream& er
             << " s ended the load before it found a polygon\n";
         return EXIT_FAILED;
     }
-    if (found == 0 || bounds.Empty()) {
+    if (found == 0 || kept.Empty()) {
         err << "quilmo-cli: \"" << path << "\": no polygons found, so no thumbnail\n";
         return EXIT_FAILED;
     }
     RasterCanvas raster(size, size, kSeeThrough, 0);
-    FittingCanvas fitting(raster, bounds, size);
-    // Filled, the load draws no outlines: each polygon is filled as it is
-    // accepted, moved and scaled as the outlines would be.
-    BlankCanvas blank;
-    PointListColors colors;
+    FittingCanvas fitting(raster, kept, size);
     std::optional<PolygonFill> fill;
-    std::optional<FilledPolygons> filling;
-    std::int64_t drawn = 0;
-    {
+    if (filled) {
+        fill.emplace(raster);
+    }
+    std::int64_t drawn = found;
+    if (kept.Whole()) {
+        if (filled) {
+            kept.FillInto(*fill, fitting.Fitting());
+        } else {
+            kept.DrawOn(fitting);
+        }
+    } else {
+        // Filled, the load draws no outlines: each polygon is filled as it is
+        // accepted, moved and scaled as the outlines would be.
+        BlankCanvas blank;
+        std::optional<FilledPolygons> filling;
         ViewerCore core(filled ? static_cast<Canvas&>(blank) : fitting, status, beeper, errors);
         core.InitWindow();
         if (filled) {
-            if (const auto error = colors.Open(file)) {
-                err << "quilmo-cli: " << error->Message() << '\n';
-                return EXIT_FAILED;
-            }
-            fill.emplace(raster);
             filling.emplace(*fill, colors, core.Settings(), fitting.Fitting());
             core.SetPolygonListener(&*filling);
         }

@@ -33,7 +33,14 @@ struct FillPoint {
 // The darker color of a polygon's outline.
 raster::Rgb OutlineShadeOf(raster::Rgb fill);
 
-class PolygonFill {
+// What takes filled polygons: a picture, or a store of them to draw later.
+class FillSink {
+  public:
+    virtual ~FillSink() = default;
+    virtual void Polygon(std::span<const FillPoint> points, raster::Rgb fill) = 0;
+};
+
+class PolygonFill : public FillSink {
   public:
     // Draws into `canvas`, over what it holds; the canvas's own lines are
     // finished first.
@@ -44,7 +51,7 @@ class PolygonFill {
     // beneath) as a fan from the first point, with their outline in the
     // darker shade; two are a line and one a pixel, in `fill` itself. Only
     // pixels where nothing nearer has been drawn are set.
-    void Polygon(std::span<const FillPoint> points, raster::Rgb fill);
+    void Polygon(std::span<const FillPoint> points, raster::Rgb fill) override;
 
   private:
     struct PixelPoint {
