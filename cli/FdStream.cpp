@@ -9,8 +9,9 @@
 
 namespace quilmo::cli {
 
-FdBuffer::FdBuffer(int fd, std::size_t size) : fd_(fd), buffer_(size) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+FdBuffer::FdBuffer(int fd, std::size_t size)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {
+    setp(buffer_.get(), buffer_.get() + size_);
 }
 
 bool FdBuffer::WriteAll(const char* data, std::size_t size) {
@@ -34,7 +35,7 @@ bool FdBuffer::WriteAll(const char* data, std::size_t size) {
 
 bool FdBuffer::Drain() {
     const bool written = WriteAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    setp(buffer_.get(), buffer_.get() + size_);
     return written;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <vector>
@@ -32,7 +33,9 @@ class FdBuffer : public std::streambuf {
     bool WriteAll(const char* data, std::size_t size);
 
     int fd_;
-    std::vector<char> buffer_;
+    // Left unset: only the part a stream fills is ever touched.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
     int error_ = 0;
     bool quitOnBrokenPipe_ = false;
 };
