@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "CliChild.h"
+#include "support/ChildProcess.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
 #include "support/Sanitized.h"

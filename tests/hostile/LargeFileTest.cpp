@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "CliChild.h"
-#include "bench/ModelGenerator.h"
+#include "support/ChildProcess.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::test {
 namespace {
@@ -88,9 +87,9 @@ TEST_F(LargeSparseFile, OffsetsPast2To31And2To32ShowInFull) {
 }
 
 TEST_F(LargeSparseFile, CliScanListsTheFullOffsets) {
-    const CliRun run = RunQuilmoCli({"scan", "--list", path});
+    const ChildEnd run = RunQuilmoCli({"scan", "--list", path});
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.ExitStatus(), 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Polygons found: 2"));
     EXPECT_THAT(run.out, HasSubstr("Addr. Poly = 4294967340"));
     EXPECT_THAT(run.out, HasSubstr("Addr. Pts. = 4294967312"));
@@ -145,7 +144,7 @@ TEST(LoadMemory, AModelFileOf256MiBLoadsInAFractionOfItsSize) {
     constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
     TempDir dir;
     const std::string path = (dir.Path() / "model.mdl").string();
-    ASSERT_EQ(bench::WriteModelFile(path, bench::ModelShape::Model, 1, kSize), std::nullopt);
+    ASSERT_EQ(WriteModelFile(path, ModelShape::Model, 1, kSize), std::nullopt);
 
     const ChildEnd end = ScanInChild(path);
     ASSERT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;

@@ -30,8 +30,8 @@
 #include <tuple>
 #include <vector>
 
-#include "CliChild.h"
 #include "FolderState.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
 
 namespace quilmo::test {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
 
@@ -117,11 +117,11 @@ TEST(ReadOnly, LoadsAndRecallsLeaveTheFileAsItWas) {
     ASSERT_TRUE(h.errors.errors.empty());
     ExpectOnlyReadOpens(watch.Take(), 6);
 
-    const CliRun scan = RunQuilmoCli({"scan", "--list", path});
-    EXPECT_EQ(scan.exitStatus, 0) << scan.err;
-    const CliRun replay =
+    const ChildEnd scan = RunQuilmoCli({"scan", "--list", path});
+    EXPECT_EQ(scan.ExitStatus(), 0) << scan.err;
+    const ChildEnd replay =
         RunQuilmoCli({"replay", "choose=" + path, "load", "next", "show=3", "prev", "load"});
-    EXPECT_EQ(replay.exitStatus, 0) << replay.err;
+    EXPECT_EQ(replay.ExitStatus(), 0) << replay.err;
     ExpectOnlyReadOpens(watch.Take(), 1 + 5);
 
     const Stamp after = StampOf(path);

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CliChild.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
 
 namespace quilmo::test {
 namespace {
@@ -44,11 +43,11 @@ std::vector<std::string> Verdicts(const std::string& lines) {
     TempDir dir;
     const fs::path file = dir.Path() / "lines.json";
     std::ofstream(file, std::ios::binary) << lines;
-    const ProgramResult run =
+    const ChildEnd run =
         RunProgram("/usr/bin/python3", {"-c", kValidate, QUILMO_SCAN_SCHEMA, file.string()});
-    EXPECT_EQ(run.exitStatus, 0) << "/usr/bin/python3 with python3-jsonschema, which ./dev.sh "
-                                    "installs, checks the lines: "
-                                 << run.out << run.err;
+    EXPECT_EQ(run.ExitStatus(), 0) << "/usr/bin/python3 with python3-jsonschema, which ./dev.sh "
+                                      "installs, checks the lines: "
+                                   << run.out << run.err;
     std::vector<std::string> verdicts;
     std::istringstream said(run.out);
     for (std::string verdict; std::getline(said, verdict);) {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "model/Palette.h"
+#include "support/ChildProcess.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
+#include "support/ModelGenerator.h"
 #include "ui/ViewerCore.h"
 #include "view/OutlineDrawer.h"
 
@@ -215,13 +215,13 @@ class AcceptedElements : public PolygonListener {
 // object of its point list; no point list's point is written twice.
 TEST(Export, GeneratedShapesGiveEveryPolygonWithItsCoordinates) {
     TempDir dir;
-    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
-        if (shape == bench::ModelShape::Amplified) {
+    for (const ModelShape shape : ALL_SHAPES) {
+        if (shape == ModelShape::Amplified) {
             continue;  // a few kilobytes give gigabytes of OBJ text
         }
-        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+        SCOPED_TRACE(std::string(ShapeName(shape)));
         const std::string path = (dir.Path() / "shape.mdl").string();
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 5, 200000));
+        ASSERT_FALSE(WriteModelFile(path, shape, 5, 200000));
 
         cli::BlankCanvas canvas;
         cli::QuietStatus status;
@@ -233,8 +233,7 @@ TEST(Export, GeneratedShapesGiveEveryPolygonWithItsCoordinates) {
         core.InitWindow();
         core.ChooseFile(path);
         core.Scan();
-        const bool polygons =
-            shape == bench::ModelShape::Model || shape == bench::ModelShape::PackedRecords;
+        const bool polygons = shape == ModelShape::Model || shape == ModelShape::PackedRecords;
         ASSERT_EQ(core.Count() > 0, polygons);
 
         const CommandRun run = Export({path, "-o", "-"});
@@ -321,10 +320,10 @@ TEST(Export, HelpNamesTheOptions) {
 // What the test's node script and glTF-Validator say of a binary glTF file:
 // "errors N warnings N", then a line per issue, mesh and material.
 std::vector<std::string> Validated(const std::string& glb) {
-    const ProgramResult run =
+    const ChildEnd run =
         RunProgram(QUILMO_NODE_PATH,
                    {QUILMO_TEST_SOURCE "/export/validate-gltf.js", QUILMO_GLTF_VALIDATOR_DIR, glb});
-    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(run.ExitStatus(), 0) << run.out << run.err;
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {
@@ -399,11 +398,11 @@ TEST(ExportGlb, TheValidatorFindsNoErrorNorWarningAndEachMeshKeepsItsOffsets) {
               "material Transparent 0.630757,0.686685,0.745404,0.501961 BLEND unlit");
     EXPECT_EQ(litLines[litLines.size() - 2],
               "material [L]Red 0.658375,0.014444,0.014444,1 OPAQUE lit");
-    for (const bench::ModelShape shape :
-         {bench::ModelShape::Model, bench::ModelShape::PackedRecords, bench::ModelShape::Zeros}) {
-        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+    for (const ModelShape shape :
+         {ModelShape::Model, ModelShape::PackedRecords, ModelShape::Zeros}) {
+        SCOPED_TRACE(std::string(ShapeName(shape)));
         const std::string path = (dir.Path() / "shape.mdl").string();
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 5, 100000));
+        ASSERT_FALSE(WriteModelFile(path, shape, 5, 100000));
         ASSERT_EQ(Export({path, "-o", "-", "--format", "glb"}).status, 0);
         ASSERT_EQ(Export({path, "-o", out}).status, 0);
         EXPECT_EQ(Validated(out).front(), "errors 0 warnings 0");
@@ -412,8 +411,8 @@ TEST(ExportGlb, TheValidatorFindsNoErrorNorWarningAndEachMeshKeepsItsOffsets) {
 
 // The meshes and materials assimp reports for a file.
 std::vector<std::string> AssimpSays(const std::string& file) {
-    const ProgramResult run = RunProgram(QUILMO_ASSIMP_PATH, {"info", file});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const ChildEnd run = RunProgram(QUILMO_ASSIMP_PATH, {"info", file});
+    EXPECT_EQ(run.ExitStatus(), 0) << run.err;
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {

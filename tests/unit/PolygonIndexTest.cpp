@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
 #include "cli/HeadlessPorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 #include "ui/ViewerCore.h"
 
 namespace quilmo::test {
@@ -117,14 +117,14 @@ class KeptEntries : public PolygonListener {
 // The loads of generated files: the index holds what the load reported, and
 // dense shapes take at most 4 bytes an entry, any shape at most 16.
 TEST(PolygonIndex, HoldsWhatLoadsOfEveryShapeFoundCompactly) {
-    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
-        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+    for (const ModelShape shape : ALL_SHAPES) {
+        SCOPED_TRACE(std::string(ShapeName(shape)));
         TempDir dir;
         const std::string path = (dir.Path() / "shape.mdl").string();
         // Two groups of the amplified shape hold 8 million polygons; the first
         // million show its packing.
-        const bool amplified = shape == bench::ModelShape::Amplified;
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 3, amplified ? 40000 : 2 << 20));
+        const bool amplified = shape == ModelShape::Amplified;
+        ASSERT_FALSE(WriteModelFile(path, shape, 3, amplified ? 40000 : 2 << 20));
         // The ports of quilmo-cli: nothing logged per polygon.
         cli::BlankCanvas canvas;
         cli::QuietStatus status;
@@ -145,8 +145,7 @@ TEST(PolygonIndex, HoldsWhatLoadsOfEveryShapeFoundCompactly) {
         if (kept.entries.size() > 10000) {
             const double perEntry =
                 static_cast<double>(index.BytesHeld()) / static_cast<double>(kept.entries.size());
-            EXPECT_LE(perEntry,
-                      amplified || shape == bench::ModelShape::PackedRecords ? 4.0 : 16.0);
+            EXPECT_LE(perEntry, amplified || shape == ModelShape::PackedRecords ? 4.0 : 16.0);
         }
     }
 }
