@@ -356,8 +356,7 @@ class MemoryLimit : public ::testing::Test {
 TEST_F(MemoryLimit, RunningOutIsAnErrorWithExit1) {
     const std::string amplified = LongRun::Amplified().string();
     TempDir inputs;
-    ModelBuilder triangle;
-    triangle.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    ModelBuilder triangle = Triangle();
     const std::string small = inputs.Write("small.mdl", triangle);
     {
         const ChildEnd start = RunChild(Limited({"scan", small}, inputs.Path(), kTightData));

@@ -92,8 +92,7 @@ void ExpectOnlyReadOpens(const FileEvents& events, int opens) {
 
 TEST(ReadOnly, LoadsAndRecallsLeaveTheFileAsItWas) {
     TempDir dir;
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle();
     model.Points6({{1, 2, 3}, {4, 5, 6}}, 0x6805).Polygon({2, 1}).Polygon({1, 2}, 2, 62);
     const std::string path = dir.Write("model.mdl", model);
     // A modification time well in the past, so that any write would move it.

@@ -22,12 +22,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-ModelBuilder Triangle() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
-    return model;
-}
-
 // Runs `operation` on a thread of its own. When it has not returned after a
 // long wait it is blocked, on a FIFO without a writer say: the FIFO then gets
 // a writer and loses it again, which lets a blocked open or read return.

@@ -56,12 +56,6 @@ const Printer kPrinters[] = {
      }},
 };
 
-ModelBuilder Triangle() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
-    return model;
-}
-
 enum class BadOutput { DevFull, Closed };
 
 class UnwritableStandardOutput : public ::testing::TestWithParam<std::tuple<Printer, BadOutput>> {};

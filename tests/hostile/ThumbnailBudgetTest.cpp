@@ -110,7 +110,7 @@ TEST(ThumbnailBudget, NothingFoundByTheDeadlineWritesNoPicture) {
     TempDir dir;
     // Megabytes without a tag before the one triangle at the end.
     ModelBuilder model;
-    model.Zeros(std::int64_t{8} << 20).Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4091);
+    model.Zeros(std::int64_t{8} << 20).Points6(kTrianglePoints, -4091);
     model.Polygon({1, 2, 3});
     const std::string path = dir.Write("late.mdl", model);
     const std::string out = (dir.Path() / "t.png").string();

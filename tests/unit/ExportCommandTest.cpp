@@ -122,10 +122,10 @@ TEST(Export, EveryPolygonWithTheCoordinatesItsIndicesNamed) {
     TempDir dir;
     ModelBuilder model;
     model
-        .Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096)  // at 0, Black
-        .Polygon({1, 2, 3})                                       // 28: a face
-        .Polygon({3, 1})                                          // 48: a line
-        .Polygon({0});                                            // 66: a point, slot 0
+        .Points6(kTrianglePoints, -4096)  // at 0, Black
+        .Polygon({1, 2, 3})               // 28: a face
+        .Polygon({3, 1})                  // 48: a line
+        .Polygon({0});                    // 66: a point, slot 0
     const std::int64_t second = model.Here();
     model.Points6({{-7, -8, -9}}, -4091).Polygon({1, 3});  // Red; slot 3 still the first list's
     const std::string file = dir.Write("model.mdl", model);
