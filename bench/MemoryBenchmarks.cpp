@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "GeneratedFiles.h"
-#include "cli/HeadlessPorts.h"
 #include "support/ChildProcess.h"
-#include "ui/ViewerCore.h"
+#include "support/QuietCore.h"
 #include "view/Cores.h"
 
 namespace quilmo::bench {
@@ -46,15 +45,10 @@ ChildEnd RunCliChild(const std::vector<std::string>& arguments) {
 
 // The polygons a load of `path` finds and the bytes its index takes.
 std::pair<double, double> IndexOf(const std::string& path) {
-    cli::BlankCanvas canvas;
-    cli::QuietStatus status;
-    cli::CountingBeeper beeper;
-    cli::KeptErrors errors;
-    ViewerCore core(canvas, status, beeper, errors);
-    core.InitWindow();
-    core.ChooseFile(path);
-    core.Scan();
-    return {static_cast<double>(core.Count()), static_cast<double>(core.Index().BytesHeld())};
+    test::QuietCore quiet;
+    quiet.Load(path);
+    return {static_cast<double>(quiet.core.Count()),
+            static_cast<double>(quiet.core.Index().BytesHeld())};
 }
 
 void MeasureProgram(benchmark::State& state, const std::string& path, std::uint64_t size,

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FolderState.h"
 #include "support/ChildProcess.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
@@ -41,23 +42,15 @@ class FileWatch {
     // The events since the last call.
     FileEvents Take() {
         FileEvents events;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return events;
-            }
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                events.opened += (event->mask & IN_OPEN) != 0;
-                events.closedUnwritten += (event->mask & IN_CLOSE_NOWRITE) != 0;
-                events.closedWritten += (event->mask & IN_CLOSE_WRITE) != 0;
-                events.modified += (event->mask & IN_MODIFY) != 0;
-                events.attributes += (event->mask & IN_ATTRIB) != 0;
-                events.movedOrDeleted += (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
+        for (const WatchEvent& event : ReadWatchEvents(fd_)) {
+            events.opened += (event.mask & IN_OPEN) != 0;
+            events.closedUnwritten += (event.mask & IN_CLOSE_NOWRITE) != 0;
+            events.closedWritten += (event.mask & IN_CLOSE_WRITE) != 0;
+            events.modified += (event.mask & IN_MODIFY) != 0;
+            events.attributes += (event.mask & IN_ATTRIB) != 0;
+            events.movedOrDeleted += (event.mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0;
         }
+        return events;
     }
 
   private:

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "cli/HeadlessPorts.h"
 #include "model/Palette.h"
 #include "support/ChildProcess.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
 #include "support/ModelGenerator.h"
+#include "support/QuietCore.h"
 #include "ui/ViewerCore.h"
 #include "view/OutlineDrawer.h"
 
@@ -223,18 +223,12 @@ TEST(Export, GeneratedShapesGiveEveryPolygonWithItsCoordinates) {
         const std::string path = (dir.Path() / "shape.mdl").string();
         ASSERT_FALSE(WriteModelFile(path, shape, 5, 200000));
 
-        cli::BlankCanvas canvas;
-        cli::QuietStatus status;
-        cli::CountingBeeper beeper;
-        cli::KeptErrors errors;
-        ViewerCore core(canvas, status, beeper, errors);
+        QuietCore quiet;
         AcceptedElements accepted;
-        core.SetPolygonListener(&accepted);
-        core.InitWindow();
-        core.ChooseFile(path);
-        core.Scan();
+        quiet.core.SetPolygonListener(&accepted);
+        quiet.Load(path);
         const bool polygons = shape == ModelShape::Model || shape == ModelShape::PackedRecords;
-        ASSERT_EQ(core.Count() > 0, polygons);
+        ASSERT_EQ(quiet.core.Count() > 0, polygons);
 
         const CommandRun run = Export({path, "-o", "-"});
         ASSERT_EQ(run.status, 0) << run.err;
@@ -249,7 +243,7 @@ TEST(Export, GeneratedShapesGiveEveryPolygonWithItsCoordinates) {
         // At most the 51 slots a polygon may name, for each point list.
         EXPECT_LE(obj.vertices.size(), 51 * obj.objects.size());
         EXPECT_EQ(LinesStarting(run.out, "# polygons: ").back(),
-                  "# polygons: " + std::to_string(core.Count()));
+                  "# polygons: " + std::to_string(quiet.core.Count()));
     }
 }
 

@@ -5,10 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "cli/HeadlessPorts.h"
 #include "support/ModelBuilder.h"
 #include "support/ModelGenerator.h"
-#include "ui/ViewerCore.h"
+#include "support/QuietCore.h"
 
 namespace quilmo::test {
 namespace {
@@ -126,20 +125,14 @@ TEST(PolygonIndex, HoldsWhatLoadsOfEveryShapeFoundCompactly) {
         const bool amplified = shape == ModelShape::Amplified;
         ASSERT_FALSE(WriteModelFile(path, shape, 3, amplified ? 40000 : 2 << 20));
         // The ports of quilmo-cli: nothing logged per polygon.
-        cli::BlankCanvas canvas;
-        cli::QuietStatus status;
-        cli::CountingBeeper beeper;
-        cli::KeptErrors errors;
-        ViewerCore core(canvas, status, beeper, errors);
-        core.InitWindow();
-        core.SetPolygonLimit(amplified ? 1000000 : POLYGON_LIMIT);
+        QuietCore quiet;
+        quiet.core.SetPolygonLimit(amplified ? 1000000 : POLYGON_LIMIT);
         KeptEntries kept;
-        core.SetPolygonListener(&kept);
-        core.ChooseFile(path);
-        core.Scan();
-        ASSERT_FALSE(errors.last);
-        EXPECT_EQ(errors.limit.has_value(), amplified);
-        const PolygonIndex& index = core.Index();
+        quiet.core.SetPolygonListener(&kept);
+        quiet.Load(path);
+        ASSERT_FALSE(quiet.errors.last);
+        EXPECT_EQ(quiet.errors.limit.has_value(), amplified);
+        const PolygonIndex& index = quiet.core.Index();
         ASSERT_EQ(index.Entries(), static_cast<std::int64_t>(kept.entries.size()));
         EXPECT_EQ(ReadBack(index), kept.entries);
         if (kept.entries.size() > 10000) {
