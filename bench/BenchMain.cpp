@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/GeneratedFiles.h"
-#include "bench/LoadBenchmarks.h"
-#include "bench/RatioReporter.h"
+#include "GeneratedFiles.h"
+#include "LoadBenchmarks.h"
+#include "RatioReporter.h"
 
 namespace {
 

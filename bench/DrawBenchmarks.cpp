@@ -1,10 +1,10 @@
 // The cost of drawing one outline: DrawOutline projecting every vertex and
 // calling the canvas once per line.
-#include "bench/DrawBenchmarks.h"
+#include "DrawBenchmarks.h"
 
 #include <cstdint>
 
-#include "bench/LoadBenchmarks.h"
+#include "LoadBenchmarks.h"
 #include "model/PointRecords.h"
 #include "view/OutlineDrawer.h"
 #include "view/ViewSettings.h"

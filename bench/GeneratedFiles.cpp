@@ -1,4 +1,4 @@
-#include "bench/GeneratedFiles.h"
+#include "GeneratedFiles.h"
 
 #include <stdlib.h>
 

@@ -11,9 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::bench {
+
+using test::ALL_SHAPES;
+using test::FormatSize;
+using test::GenerateModelBytes;
+using test::GENERATOR_VERSION;
+using test::ModelShape;
+using test::ParseSize;
+using test::ShapeName;
+using test::WriteModelFile;
 
 inline constexpr std::uint64_t SEED = 1;
 

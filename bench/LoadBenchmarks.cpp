@@ -1,10 +1,10 @@
-#include "bench/LoadBenchmarks.h"
+#include "LoadBenchmarks.h"
 
 #include <cstring>
 #include <sstream>
 #include <string_view>
 
-#include "bench/MemoryBenchmarks.h"
+#include "MemoryBenchmarks.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "support/ReferenceWalk.h"

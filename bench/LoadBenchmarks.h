@@ -22,7 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/GeneratedFiles.h"
+#include "GeneratedFiles.h"
 #include "cli/HeadlessPorts.h"
 #include "model/PolygonScanner.h"
 #include "view/Canvas.h"

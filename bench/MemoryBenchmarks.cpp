@@ -2,17 +2,14 @@
 // measured on the real program in a child process of its own, with the
 // polygons found and the bytes the polygon index takes for each; and of scan
 // on a sparse file of 100 GiB.
-#include "bench/MemoryBenchmarks.h"
+#include "MemoryBenchmarks.h"
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,78 +17,46 @@
 #include <thread>
 #include <vector>
 
-#include "bench/GeneratedFiles.h"
-#include "cli/HeadlessPorts.h"
-#include "ui/ViewerCore.h"
+#include "GeneratedFiles.h"
+#include "support/ChildProcess.h"
+#include "support/QuietCore.h"
 #include "view/Cores.h"
 
 namespace quilmo::bench {
 
 namespace {
 
+using test::Child;
+using test::ChildEnd;
+using test::ChildStream;
+
 constexpr double kMiB = 1024.0 * 1024.0;
 
-struct ChildRun {
-    bool ran = false;
-    double seconds = 0;
-    double peakBytes = 0;  // the child's peak resident set
-};
-
-// Runs quilmo-cli with `arguments`, its output thrown away.
-ChildRun RunCliChild(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    std::string program = QUILMO_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> words = arguments;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+// Runs quilmo-cli with `arguments`, its output thrown away, to its end.
+ChildEnd RunCliChild(const std::vector<std::string>& arguments) {
     // A forked child starts with this process's pages, and its peak counts
     // them until the exec: the memory that earlier benchmarks freed goes back
     // to the system first, so that the peak is the program's own.
     ::malloc_trim(0);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int nothing = ::open("/dev/null", O_RDWR);
-        ::dup2(nothing, 0);
-        ::dup2(nothing, 1);
-        ::dup2(nothing, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ChildRun run;
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
-        return run;
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;  // given in KiB
-    return run;
+    Child child(
+        {.arguments = arguments, .out = ChildStream::Discarded, .err = ChildStream::Discarded});
+    return child.Finish(std::nullopt);
 }
 
 // The polygons a load of `path` finds and the bytes its index takes.
 std::pair<double, double> IndexOf(const std::string& path) {
-    cli::BlankCanvas canvas;
-    cli::QuietStatus status;
-    cli::CountingBeeper beeper;
-    cli::KeptErrors errors;
-    ViewerCore core(canvas, status, beeper, errors);
-    core.InitWindow();
-    core.ChooseFile(path);
-    core.Scan();
-    return {static_cast<double>(core.Count()), static_cast<double>(core.Index().BytesHeld())};
+    test::QuietCore quiet;
+    quiet.Load(path);
+    return {static_cast<double>(quiet.core.Count()),
+            static_cast<double>(quiet.core.Index().BytesHeld())};
 }
 
 void MeasureProgram(benchmark::State& state, const std::string& path, std::uint64_t size,
                     const std::vector<std::string>& arguments) {
-    ChildRun run;
+    ChildEnd run;
     for (auto _ : state) {
         run = RunCliChild(arguments);
-        if (!run.ran) {
+        if (!run.ExitedWith(0)) {
             state.SkipWithError("quilmo-cli failed");
             return;
         }
@@ -101,7 +66,7 @@ void MeasureProgram(benchmark::State& state, const std::string& path, std::uint6
     state.counters["polygons"] = polygons;
     state.counters["index_B_per_polygon"] = polygons > 0 ? indexBytes / polygons : 0;
     // With the pages of the mapped file that were resident at the peak.
-    state.counters["peak_MiB"] = run.peakBytes / kMiB;
+    state.counters["peak_MiB"] = static_cast<double>(run.peakResidentKiB) * 1024.0 / kMiB;
     state.counters["file_MiB"] = static_cast<double>(size) / kMiB;
 }
 
@@ -215,8 +180,8 @@ void RegisterBatch(const GeneratedFiles& files, const std::string& name, int cou
                 return;
             }
             for (auto _ : state) {
-                const ChildRun run = RunCliChild({"scan", "--json", "--quiet", folder.string()});
-                if (!run.ran) {
+                const ChildEnd run = RunCliChild({"scan", "--json", "--quiet", folder.string()});
+                if (!run.ExitedWith(0)) {
                     state.SkipWithError("quilmo-cli scan failed");
                     return;
                 }

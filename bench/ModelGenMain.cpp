@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/ModelGenerator.h"
+#include "support/ModelGenerator.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int UsageError(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace quilmo::bench;
+    using namespace quilmo::test;
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::cout << kUsage;
         return 0;

@@ -1,7 +1,7 @@
 // The loads and the outlines drawn into the raster canvas that the window
 // shows and quilmo-cli writes, at the pixel size of the window's canvas.
-#include "bench/DrawBenchmarks.h"
-#include "bench/LoadBenchmarks.h"
+#include "DrawBenchmarks.h"
+#include "LoadBenchmarks.h"
 #include "view/Cores.h"
 #include "view/Projector.h"
 #include "view/RasterCanvas.h"

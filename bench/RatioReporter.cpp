@@ -1,4 +1,4 @@
-#include "bench/RatioReporter.h"
+#include "RatioReporter.h"
 
 #include <algorithm>
 #include <iomanip>

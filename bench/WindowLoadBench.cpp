@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QByteArray>
 
-#include "bench/LoadBenchmarks.h"
+#include "LoadBenchmarks.h"
 #include "ui/qt/FileListBox.h"
 #include "ui/qt/PictureBox.h"
 #include "ui/qt/ViewerWindow.h"

@@ -16,11 +16,10 @@
 
 namespace {
 
+using quilmo::test::kTrianglePoints;
 using quilmo::test::ModelBuilder;
 using quilmo::test::Point3;
 using namespace quilmo::fuzz;
-
-const std::initializer_list<Point3> kTriangle = {{100, 0, 0}, {0, 100, 0}, {0, 0, 100}};
 
 std::vector<Point3> LongList(std::size_t count) {
     std::vector<Point3> points(count);
@@ -40,27 +39,27 @@ const Shape kShapes[] = {
     {"empty", [](ModelBuilder&) {}},
     {"triangle",
      [](ModelBuilder& m) {
-         m.Points6(kTriangle, -4096).Polygon({1, 2, 3});
+         m.Points6(kTrianglePoints, -4096).Polygon({1, 2, 3});
      }},
     {"twelve",
      [](ModelBuilder& m) {
-         m.Points12(kTriangle).Polygon({3, 2, 1}, 62);
+         m.Points12(kTrianglePoints).Polygon({3, 2, 1}, 62);
      }},
     {"two-lists",
      [](ModelBuilder& m) {
-         m.Points6(kTriangle, -4091).Polygon({1, 2, 3});
+         m.Points6(kTrianglePoints, -4091).Polygon({1, 2, 3});
          m.Points6({{5, 5, 5}, {-5, 5, 0}}, 0x6805).Polygon({1, 2}).Polygon({2, 1}, 2, 62);
      }},
     {"window-edge",
      [](ModelBuilder& m) {
-         m.Points6(kTriangle, -4090);
+         m.Points6(kTrianglePoints, -4090);
          m.At(10000).Polygon({1, 2, 3});
          m.At(10021).Polygon({3, 1});
      }},
     {"counts-out-of-range",
      [](ModelBuilder& m) {
          m.Polygon({1, 2, 3});
-         m.Points6(kTriangle, -4090).Polygon({1, 2, 3});
+         m.Points6(kTrianglePoints, -4090).Polygon({1, 2, 3});
          m.PointHeader(6, -32768).Zeros(4).Polygon({3, 2, 1});
          m.PointHeader(6, -1).PointHeader(12, 0).Polygon({1, 1});
          m.PointHeader(6, 513).Polygon({2, 3});
@@ -68,7 +67,7 @@ const Shape kShapes[] = {
      }},
     {"checks",
      [](ModelBuilder& m) {
-         m.Points6(kTriangle, -4089);
+         m.Points6(kTrianglePoints, -4089);
          m.Polygon(std::vector<std::int16_t>{}, 0)
              .Polygon(std::vector<std::int16_t>{1}, 51)
              .Polygon({3, 51, 2})
@@ -77,13 +76,13 @@ const Shape kShapes[] = {
      }},
     {"tag-cut-by-the-end",
      [](ModelBuilder& m) {
-         m.Points6(kTriangle, -4043).Polygon({1, 2, 3});
+         m.Points6(kTrianglePoints, -4043).Polygon({1, 2, 3});
          m.Bytes({0x1A, 0x00, 0x01});
      }},
     {"long-lists",
      [](ModelBuilder& m) {
          m.Points6(LongList(60), -4096).Polygon({1, 2, 3});
-         m.Points6(kTriangle, -4096).Polygon({1, 2, 3});
+         m.Points6(kTrianglePoints, -4096).Polygon({1, 2, 3});
          m.Points12({{1, 1, 1}}).Polygon({1, 1, 1});
          m.Points6(LongList(513), -4095).Polygon({3, 2, 1});
      }},

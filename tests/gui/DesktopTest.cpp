@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include "WindowHarness.h"
-#include "support/RunProgram.h"
+#include "support/ChildProcess.h"
 
 namespace quilmo::test {
 namespace {
@@ -41,8 +41,8 @@ class OpenFromOutside : public WindowHarness {
     // What `quilmo-cli render` draws for the same file.
     QImage Rendered(const std::string& model) {
         const std::string out = (dir.Path() / "rendered.png").string();
-        const ProgramResult run = RunProgram(QUILMO_CLI_PATH, {"render", model, "-o", out});
-        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        const ChildEnd run = RunProgram(QUILMO_CLI_PATH, {"render", model, "-o", out});
+        EXPECT_EQ(run.ExitStatus(), 0) << run.err;
         return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
     }
 
@@ -188,8 +188,8 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
         std::vector<std::string> arguments = {"-u", "DISPLAY",         "-u",     "WAYLAND_DISPLAY",
                                               "-u", "QT_QPA_PLATFORM", c.program};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const ProgramResult run = RunProgram("/usr/bin/env", arguments);
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const ChildEnd run = RunProgram("/usr/bin/env", arguments);
+        EXPECT_EQ(run.ExitStatus(), c.exitStatus) << run.err;
         EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart);
         if (c.outStart.empty()) {
             EXPECT_EQ(run.out, "");

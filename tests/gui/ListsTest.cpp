@@ -367,17 +367,23 @@ TEST_F(Lists, NameCutAtTheEdgeShowsWholeInATooltip) {
     }
 }
 
-// The file list follows its directory: files made, renamed or deleted there
-// show soon after, the chosen name stays chosen while it is there, and the
-// path field keeps the file the user chose, as no click is reported.
-TEST_F(Lists, FileListFollowsItsDirectory) {
+// Both lists follow their directory: files and folders made, renamed or
+// deleted there show soon after, without another directory opened. The
+// chosen file stays chosen while it is there and the marked folder marked,
+// and the path field keeps the file the user chose, as no click is reported.
+TEST_F(Lists, ListsFollowTheirDirectory) {
     Open();
     // Both lists watch the folder shown, after another was shown meanwhile.
+    const QString self = QString::fromStdString(dir.Path().filename().string());
     DoubleClickDirectory("alpha");
-    DoubleClickDirectory(QString::fromStdString(dir.Path().filename().string()));
+    DoubleClickDirectory(self);
     ClickFile("b.MDL");
     const QString chosen = Text("Label1");
+    EXPECT_EQ(chosen, PathOf("b.MDL"));
+    const int levels = PathRows(dir.Path());
     QSignalSpy clicks(File1(), &FileListBox::FileClicked);
+    QSignalSpy opened(Dir1(), &DirListBox::PathChanged);
+    ClickAt(Dir1()->viewport(), RowCenter(Dir1(), RowOf(Dir1(), "Zeta")));
     const auto current = [this] {
         const int row = File1()->currentRow();
         return row >= 0 && File1()->selectionModel()->isSelected(File1()->currentIndex())
@@ -387,57 +393,30 @@ TEST_F(Lists, FileListFollowsItsDirectory) {
     const struct {
         const char* change;
         std::function<void()> make;
-        QStringList names;
-        QString current;
+        QStringList files;
+        QString file;  // the chosen one, "" for none
+        QStringList folders;
+        QString folder;  // the marked one
     } changes[] = {
         {"a file made before the chosen one",
          [&] { Touch("aa.mdl"); },
          {"A.mdl", "aa.mdl", "b.MDL", "c.Mdl", "link.mdl"},
-         "b.MDL"},
+         "b.MDL",
+         {"alpha", "dir.mdl", "gone", "Zeta"},
+         "Zeta"},
+        {"a folder made",
+         [&] { fs::create_directories(dir.Path() / "beta"); },
+         {"A.mdl", "aa.mdl", "b.MDL", "c.Mdl", "link.mdl"},
+         "b.MDL",
+         {"alpha", "beta", "dir.mdl", "gone", "Zeta"},
+         "Zeta"},
         {"a file renamed, one that does not match made",
          [&] {
              fs::rename(dir.Path() / "c.Mdl", dir.Path() / "0.mdl");
              Touch("readme.txt");
          },
          {"0.mdl", "A.mdl", "aa.mdl", "b.MDL", "link.mdl"},
-         "b.MDL"},
-        {"a file deleted, and the link to it",
-         [&] { fs::remove(dir.Path() / "A.mdl"); },
-         {"0.mdl", "aa.mdl", "b.MDL"},
-         "b.MDL"},
-        {"the chosen file deleted",
-         [&] { fs::remove(dir.Path() / "b.MDL"); },
-         {"0.mdl", "aa.mdl"},
-         ""},
-        {"it made again", [&] { Touch("b.MDL"); }, {"0.mdl", "aa.mdl", "b.MDL"}, ""},
-    };
-    for (const auto& c : changes) {
-        SCOPED_TRACE(c.change);
-        c.make();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Entries(File1()) == c.names; }, 5000))
-            << Entries(File1()).join(' ').toStdString();
-        EXPECT_EQ(current(), c.current);
-        EXPECT_EQ(clicks.count(), 0);
-        EXPECT_EQ(Text("Label1"), chosen);
-    }
-}
-
-// The directory list follows the current directory's subdirectories without
-// opening another directory: the file list and the chosen file stay.
-TEST_F(Lists, DirectoryListFollowsItsSubdirectories) {
-    Open();
-    ClickFile("b.MDL");
-    const int levels = PathRows(dir.Path());
-    QSignalSpy opened(Dir1(), &DirListBox::PathChanged);
-    ClickAt(Dir1()->viewport(), RowCenter(Dir1(), RowOf(Dir1(), "Zeta")));
-    const struct {
-        const char* change;
-        std::function<void()> make;
-        QStringList names;
-        QString current;
-    } changes[] = {
-        {"a folder made",
-         [&] { fs::create_directories(dir.Path() / "beta"); },
+         "b.MDL",
          {"alpha", "beta", "dir.mdl", "gone", "Zeta"},
          "Zeta"},
         {"a folder renamed, a file made",
@@ -445,24 +424,49 @@ TEST_F(Lists, DirectoryListFollowsItsSubdirectories) {
              fs::rename(dir.Path() / "gone", dir.Path() / "here");
              Touch("new.mdl");
          },
+         {"0.mdl", "A.mdl", "aa.mdl", "b.MDL", "link.mdl", "new.mdl"},
+         "b.MDL",
+         {"alpha", "beta", "dir.mdl", "here", "Zeta"},
+         "Zeta"},
+        {"a file deleted, and the link to it",
+         [&] { fs::remove(dir.Path() / "A.mdl"); },
+         {"0.mdl", "aa.mdl", "b.MDL", "new.mdl"},
+         "b.MDL",
          {"alpha", "beta", "dir.mdl", "here", "Zeta"},
          "Zeta"},
         {"the marked folder deleted",
          [&] { fs::remove(dir.Path() / "Zeta"); },
+         {"0.mdl", "aa.mdl", "b.MDL", "new.mdl"},
+         "b.MDL",
          {"alpha", "beta", "dir.mdl", "here"},
-         QString::fromStdString(dir.Path().filename().string())},
+         self},
+        {"the chosen file deleted",
+         [&] { fs::remove(dir.Path() / "b.MDL"); },
+         {"0.mdl", "aa.mdl", "new.mdl"},
+         "",
+         {"alpha", "beta", "dir.mdl", "here"},
+         self},
+        {"it made again",
+         [&] { Touch("b.MDL"); },
+         {"0.mdl", "aa.mdl", "b.MDL", "new.mdl"},
+         "",
+         {"alpha", "beta", "dir.mdl", "here"},
+         self},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
         c.make();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Entries(Dir1(), levels) == c.names; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Entries(File1()) == c.files; }, 5000))
+            << Entries(File1()).join(' ').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Entries(Dir1(), levels) == c.folders; }, 5000))
             << Entries(Dir1(), levels).join(' ').toStdString();
-        EXPECT_EQ(Dir1()->currentItem()->text(), c.current);
+        EXPECT_EQ(current(), c.file);
+        EXPECT_EQ(Dir1()->currentItem()->text(), c.folder);
         EXPECT_EQ(Dir1()->Path(), dir.Path());
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_EQ(Text("Label1"), chosen);
     }
     EXPECT_EQ(opened.count(), 0);
-    EXPECT_EQ(File1()->Text(File1()->currentRow()), "b.MDL");
-    EXPECT_EQ(Text("Label1"), PathOf("b.MDL"));
 }
 
 // Names made above the rows in view move none of them on the screen: the

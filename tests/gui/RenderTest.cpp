@@ -12,7 +12,7 @@
 #include <QImage>
 
 #include "WindowHarness.h"
-#include "support/RunProgram.h"
+#include "support/ChildProcess.h"
 
 namespace quilmo::test {
 namespace {
@@ -38,8 +38,8 @@ class Render : public WindowHarness {
         std::vector<std::string> arguments = {"render", (dir.Path() / "scene.mdl").string(), "-o",
                                               out};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        const ProgramResult run = RunProgram(QUILMO_CLI_PATH, arguments);
-        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        const ChildEnd run = RunProgram(QUILMO_CLI_PATH, arguments);
+        EXPECT_EQ(run.ExitStatus(), 0) << run.err;
         return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
     }
 };
@@ -132,8 +132,8 @@ TEST(RenderFailures, LeaveNoPictureBehind) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         std::vector<std::string> arguments = {"render"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const ProgramResult run = RunProgram(QUILMO_CLI_PATH, arguments);
-        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        const ChildEnd run = RunProgram(QUILMO_CLI_PATH, arguments);
+        EXPECT_EQ(run.ExitStatus(), c.exitStatus);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         std::size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -182,10 +182,9 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
     for (const int size : {256, 64}) {
         SCOPED_TRACE(size);
         const std::string out = (dir.Path() / "thumb.png").string();
-        const ProgramResult run =
-            RunProgram(QUILMO_CLI_PATH,
-                       {"thumbnail", "--style", "outline", "-s", std::to_string(size), model, out});
-        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const ChildEnd run = RunProgram(QUILMO_CLI_PATH, {"thumbnail", "--style", "outline", "-s",
+                                                          std::to_string(size), model, out});
+        ASSERT_EQ(run.ExitStatus(), 0) << run.err;
         const QImage picture(QString::fromStdString(out));
         ASSERT_EQ(picture.size(), QSize(size, size));
         ASSERT_TRUE(picture.hasAlphaChannel());
@@ -203,16 +202,17 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
     // The file manager then shows the type's icon: no picture stands for the
     // file, neither a new one nor in the empty file a thumbnail service made.
     const std::string out = (dir.Path() / "none.png").string();
-    const ProgramResult none = RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out});
-    EXPECT_EQ(none.exitStatus, 1);
+    const ChildEnd none = RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out});
+    EXPECT_EQ(none.ExitStatus(), 1);
     EXPECT_EQ(none.err, "quilmo-cli: \"" + empty + "\": no polygons found, so no thumbnail\n");
     EXPECT_FALSE(std::filesystem::exists(out));
     std::ofstream{out};
-    EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).exitStatus, 1);
+    EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).ExitStatus(), 1);
     EXPECT_EQ(std::filesystem::file_size(out), 0u);
 
     for (const char* size : {"8", "2048", "x"}) {
-        EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", size, model, out}).exitStatus, 2);
+        EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", "-s", size, model, out}).ExitStatus(),
+                  2);
     }
 }
 
@@ -274,10 +274,10 @@ TEST(Thumbnail, IntoTheEmptyFileAThumbnailServiceHolds) {
         }
         const int held = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(held, 0);
-        const ProgramResult run =
+        const ChildEnd run =
             RunProgram("/bin/sh", {"-c", std::string(c.limit) + " exec \"$0\" \"$@\"",
                                    QUILMO_CLI_PATH, "thumbnail", "-s", "512", model, out});
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        EXPECT_EQ(run.ExitStatus(), c.exitStatus) << run.err;
         const QImage seen = ReadThrough(held);
         struct stat heldFile {};
         ::fstat(held, &heldFile);

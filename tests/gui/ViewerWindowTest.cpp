@@ -657,47 +657,61 @@ struct AtFirstPaint : QObject {
     }
 };
 
-// A close asked for during a long load ends the load where it is, and the
-// viewer then: no beep, no color shown, the navigation buttons still off.
-TEST_F(Window, CloseDuringALongLoadEndsItThere) {
-    LongModel().WriteTo(dir.Path() / "long.mdl");
-    liveRepaintInterval = std::chrono::milliseconds(0);
-    liveClockPolygons = 1;
-    Open();
-    ClickFile("long.mdl");
-    QCoreApplication::processEvents();
-    bool posted = false;
-    AtFirstPaint closer;
-    closer.action = [&] {
-        posted = true;
-        QCoreApplication::postEvent(window.get(), new QCloseEvent);
-    };
-    Get("Picture1")->installEventFilter(&closer);
+class LongLoad : public Window {
+  protected:
+    // Opens the window with a long load's file chosen, `watcher` at the
+    // first paint of the canvas during the load, and a paint at every polygon.
+    void ChooseLongModel(AtFirstPaint& watcher) {
+        LongModel().WriteTo(dir.Path() / "long.mdl");
+        liveRepaintInterval = std::chrono::milliseconds(0);
+        liveClockPolygons = 1;
+        Open();
+        ClickFile("long.mdl");
+        QCoreApplication::processEvents();
+        Get("Picture1")->installEventFilter(&watcher);
+    }
+};
 
-    Key(Qt::Key_Return);
-    EXPECT_TRUE(posted);
-    EXPECT_EQ(log.quits, 1);
-    EXPECT_EQ(log.beeps, 0);
-    const int shown = Text("Label2").trimmed().toInt();
-    EXPECT_GT(shown, 0);
-    EXPECT_LT(shown, 2000);
-    EXPECT_EQ(Text("Label11"), "");
-    EXPECT_FALSE(Get("Command2")->isEnabled());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+// What comes during a long load and ends it where it is, and the viewer: a
+// close asked for, or a click on EXIT. No beep, no color shown, the
+// navigation buttons still off.
+TEST_F(LongLoad, CloseOrExitDuringItEndsItThere) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } ends[] = {
+        {"a close", [this] { QCoreApplication::postEvent(window.get(), new QCloseEvent); }},
+        {"EXIT", [this] { Click("Command1"); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        window.reset();
+        log = {};
+        bool came = false;
+        AtFirstPaint ender;
+        ender.action = [&] {
+            came = true;
+            e.end();
+        };
+        ChooseLongModel(ender);
+
+        Key(Qt::Key_Return);
+        EXPECT_TRUE(came);
+        EXPECT_EQ(log.quits, 1);
+        EXPECT_EQ(log.beeps, 0);
+        const int shown = Text("Label2").trimmed().toInt();
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(shown, 2000);
+        EXPECT_EQ(Text("Label11"), "");
+        EXPECT_FALSE(Get("Command2")->isEnabled());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 // Clicks and keys that come during a load wait for it and are handled after
-// it, in order; a click on EXIT ends the load where it is, and the viewer.
-TEST_F(Window, InputDuringALoadWaitsForItAndExitEndsIt) {
-    LongModel().WriteTo(dir.Path() / "long.mdl");
-    liveRepaintInterval = std::chrono::milliseconds(0);
-    liveClockPolygons = 1;
-    Open();
-    ClickFile("long.mdl");
-    QCoreApplication::processEvents();
+// it, in order.
+TEST_F(LongLoad, InputDuringItWaitsForIt) {
     AtFirstPaint during;
-    Get("Picture1")->installEventFilter(&during);
-
     QString magnificationAtBeep;
     onBeep = [&] {
         if (magnificationAtBeep.isEmpty()) {
@@ -709,6 +723,7 @@ TEST_F(Window, InputDuringALoadWaitsForItAndExitEndsIt) {
         Click("Command3");
         Key(Qt::Key_Tab);
     };
+    ChooseLongModel(during);
     Key(Qt::Key_Return);
     onBeep = nullptr;
     EXPECT_EQ(log.beeps, 50);
@@ -716,12 +731,6 @@ TEST_F(Window, InputDuringALoadWaitsForItAndExitEndsIt) {
     EXPECT_EQ(Text("Label4"), " 3");
     EXPECT_EQ(FocusName(), "Command1") << "the click gave the focus, then Tab moved it";
     EXPECT_EQ(log.quits, 0);
-
-    during.action = [&] { Click("Command1"); };
-    Key(Qt::Key_Return);
-    EXPECT_EQ(log.quits, 1);
-    EXPECT_EQ(log.beeps, 50) << "the load ended at EXIT, before its beeps";
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // The darkest rows of text, as a reader sees them: the lowest row of

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "CliChild.h"
+#include "support/ChildProcess.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
 #include "support/Sanitized.h"
@@ -28,8 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 ModelBuilder OnePolygon() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle(-4090);
     return model;
 }
 

@@ -6,7 +6,9 @@
 // RefusedPathTest.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
@@ -26,12 +28,6 @@ using Bytes = std::vector<std::uint8_t>;
 void PutInt16(Bytes& bytes, std::size_t offset, std::int16_t value) {
     bytes.at(offset) = static_cast<std::uint8_t>(value & 0xFF);
     bytes.at(offset + 1) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-void Rewrite(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A run of equal outline points, so that outlines of thousands of points stay
@@ -60,14 +56,6 @@ void ExpectOutline(const std::vector<CanvasCall>& calls, const std::vector<Canva
             << "point " << k + 1;
     }
     EXPECT_EQ(calls.back(), (CanvasCall{CanvasCall::LineTo, points[0], color}));
-}
-
-// A 6-byte point list at 0 (points at 6..23, color word "Black" at 26) and a
-// triangle record at 28 (vertex count at 30, indices at 42, 44, 46); 48 bytes.
-ModelBuilder Triangle() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
-    return model;
 }
 
 struct Change {
@@ -178,7 +166,7 @@ TEST_P(ChangedFile, RecallReadsWhatIsThere) {
 
     Bytes bytes = Triangle().Data();
     GetParam().apply(bytes);
-    Rewrite(path, bytes);
+    WriteFile(path, bytes);
     h.ResetLogs();
     h.core.Next();
 
@@ -203,66 +191,65 @@ TEST_P(ChangedFile, RecallReadsWhatIsThere) {
 INSTANTIATE_TEST_SUITE_P(Hostile, ChangedFile, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An index above 512 names a point once a point list of more than 512 points
-// has filled that slot.
-TEST(ChangedFileSlots, IndexAbove512DrawsThePointOfALongList) {
-    std::vector<Point3> points(513);
-    points[0] = {100, 0, 0};
-    points[1] = {0, 100, 0};
-    points[2] = {0, 0, 100};
-    points[512] = {600, 0, 0};
-    ModelBuilder model;
-    model.Points6(points, -4096);
-    const std::int64_t record = model.Here();
-    model.Polygon({1, 2, 3});
-    TempDir dir;
-    const std::string path = dir.Write("long.mdl", model);
-    CoreHarness h;
-    h.Load(path);
-    ASSERT_EQ(h.core.Count(), 1);
+// A record changed after the load to name, as its third vertex, a slot past
+// its list's count: the recall draws what the slot holds. The long list's
+// last point is (600, 0, 0).
+struct SlotChange {
+    const char* name;
+    int longList;        // points in the list at 0, which has polygon 1
+    bool triangleAfter;  // a triangle's list and polygon follow, and its record is changed
+    std::int16_t index;  // the changed record's third index
+    // The polygons recalled in turn with Show, and the third point each draws.
+    std::vector<std::pair<const char*, CanvasPoint>> recalls;
+};
 
-    Bytes bytes = model.Data();
-    PutInt16(bytes, static_cast<std::size_t>(record + 18), 513);
-    Rewrite(path, bytes);
-    h.ResetLogs();
-    h.core.Show("1");
-    ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3248, 3548}}, SHOW_COLOR);
-}
+constexpr CanvasPoint kPoint600{3248, 3548};  // (600, 0, 0)
 
-// A load reads only the points that a polygon record can name (slots 1 to
-// 50); slots above 50 keep what they held before the load, here nothing. A
-// recall whose changed record names such a slot past its own list's count
-// draws what the slot holds: the origin, not a point of an earlier list.
-TEST(ChangedFileSlots, IndexAbove50DrawsWhatTheSlotHeldBeforeTheLoad) {
-    std::vector<Point3> points(60);
-    points[0] = {100, 0, 0};
-    points[1] = {0, 100, 0};
-    points[2] = {0, 0, 100};
-    points[59] = {600, 0, 0};
-    ModelBuilder model;
-    model.Points6(points, -4096).Polygon({1, 2, 3});
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096);
-    const std::int64_t record = model.Here();
-    model.Polygon({1, 2, 3});
-    TempDir dir;
-    const std::string path = dir.Write("two.mdl", model);
-    CoreHarness h;
-    h.Load(path);
-    ASSERT_EQ(h.core.Count(), 2);
+const SlotChange kSlotChanges[] = {
+    // An index above 512 names a point once a point list of more than 512
+    // points has filled that slot.
+    {"IndexAbove512DrawsThePointOfALongList", 513, false, 513, {{"1", kPoint600}}},
+    // A load reads only the points that a polygon record can name (slots 1 to
+    // 50); slots above 50 keep what they held before the load, here nothing,
+    // and the recall draws the origin, not a point of an earlier list. A
+    // recall reads its whole list: after one of polygon 1, slot 60 holds that
+    // list's point 60.
+    {"IndexAbove50DrawsWhatTheSlotHeldBeforeTheLoad",
+     60,
+     true,
+     60,
+     {{"2", kOrigin}, {"1", kPoint3}, {"2", kPoint600}}},
+};
 
-    Bytes bytes = model.Data();
-    PutInt16(bytes, static_cast<std::size_t>(record + 18), 60);
-    Rewrite(path, bytes);
-    h.ResetLogs();
-    h.core.Show("2");
-    ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3548, 3548}}, SHOW_COLOR);
+TEST(ChangedFileSlots, AnIndexPastItsListsCountDrawsWhatTheSlotHolds) {
+    for (const SlotChange& c : kSlotChanges) {
+        SCOPED_TRACE(c.name);
+        std::vector<Point3> points(static_cast<std::size_t>(c.longList));
+        std::copy(kTrianglePoints.begin(), kTrianglePoints.end(), points.begin());
+        points.back() = {600, 0, 0};
+        ModelBuilder model;
+        model.Points6(points, -4096);
+        if (c.triangleAfter) {
+            model.Polygon({1, 2, 3}).Points6(kTrianglePoints, -4096);
+        }
+        const std::int64_t record = model.Here();
+        model.Polygon({1, 2, 3});
+        TempDir dir;
+        const std::string path = dir.Write("model.mdl", model);
+        CoreHarness h;
+        h.Load(path);
+        ASSERT_EQ(h.core.Count(), c.triangleAfter ? 2 : 1);
 
-    // A recall reads its whole list: after one of polygon 1, slot 60 holds
-    // that list's point 60.
-    h.core.Show("1");
-    h.ResetLogs();
-    h.core.Show("2");
-    ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, {3248, 3548}}, SHOW_COLOR);
+        Bytes bytes = model.Data();
+        PutInt16(bytes, static_cast<std::size_t>(record + 18), c.index);
+        WriteFile(path, bytes);
+        for (const auto& [polygon, third] : c.recalls) {
+            SCOPED_TRACE(std::string("Show ") + polygon);
+            h.ResetLogs();
+            h.core.Show(polygon);
+            ExpectOutline(h.canvas.calls, {kPoint1, kPoint2, third}, SHOW_COLOR);
+        }
+    }
 }
 
 // A file cut short by another program while a load walks it (a download
@@ -288,8 +275,7 @@ class TruncateOnFirstPolygon : public PolygonListener {
 };
 
 TEST(ChangedDuringLoadDeathTest, TruncatedWhileTheLoadRunsEndsTheLoad) {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle();
     model.At(64 * 1024).Points6({{1, 2, 3}, {4, 5, 6}}, -4091).Polygon({1, 2});
     model.At(128 * 1024).Points6({{7, 8, 9}}, -4090).Polygon({1, 1, 1});
     TempDir dir;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "CliChild.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
 #include "support/Sanitized.h"
 

@@ -167,6 +167,36 @@ inline void ExpectSystemDevicesIntact() {
     }
 }
 
+// One event of an inotify descriptor.
+struct WatchEvent {
+    int wd = -1;
+    std::uint32_t mask = 0;
+    std::uint32_t cookie = 0;
+    std::string name;  // empty for an event of the watched file itself
+};
+
+// The events waiting on a non-blocking inotify descriptor, in order; a queue
+// that lost events is an error, as the watch no longer tells all.
+inline std::vector<WatchEvent> ReadWatchEvents(int fd) {
+    std::vector<WatchEvent> events;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return events;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_Q_OVERFLOW) {
+                throw std::runtime_error("the watch lost events");
+            }
+            events.push_back({event->wd, event->mask, event->cookie,
+                              event->len ? std::string(event->name) : std::string()});
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
 // Names made, moved and removed in some folders, as the kernel reports them.
 class FolderWatch {
   public:
@@ -204,24 +234,12 @@ class FolderWatch {
     // The events since the last call, in order.
     std::vector<Event> Take() {
         std::vector<Event> events;
-        alignas(inotify_event) char buffer[8192];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return events;
-            }
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->mask & IN_Q_OVERFLOW) {
-                    throw std::runtime_error("the folder watch lost events");
-                }
-                if (folders_.count(event->wd)) {
-                    events.push_back({folders_[event->wd], event->mask, event->cookie,
-                                      event->len ? std::string(event->name) : std::string()});
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        for (const WatchEvent& event : ReadWatchEvents(fd_)) {
+            if (folders_.count(event.wd)) {
+                events.push_back({folders_[event.wd], event.mask, event.cookie, event.name});
             }
         }
+        return events;
     }
 
   private:

@@ -31,10 +31,10 @@
 #include <string>
 #include <thread>
 
-#include "CliChild.h"
 #include "FolderState.h"
-#include "bench/ModelGenerator.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 #include "support/Sanitized.h"
 
 namespace quilmo::test {
@@ -43,8 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-void Generate(const fs::path& path, bench::ModelShape shape, std::uint64_t size) {
-    if (const auto error = bench::WriteModelFile(path.string(), shape, 1, size)) {
+void Generate(const fs::path& path, ModelShape shape, std::uint64_t size) {
+    if (const auto error = WriteModelFile(path.string(), shape, 1, size)) {
         throw std::runtime_error("cannot write " + path.string() + ": " + *error);
     }
 }
@@ -67,27 +67,25 @@ struct Output {
 class LongRun {
   public:
     static fs::path Model() {
-        return Made("model.mdl", bench::ModelShape::Model, std::uint64_t{128} << 20);
+        return Made("model.mdl", ModelShape::Model, std::uint64_t{128} << 20);
     }
     // Millions of polygons in a few MiB.
     static fs::path Packed() {
-        return Made("packed.mdl", bench::ModelShape::PackedRecords, std::uint64_t{16} << 20);
+        return Made("packed.mdl", ModelShape::PackedRecords, std::uint64_t{16} << 20);
     }
     // A million polygons.
     static fs::path Million() {
-        return Made("million.mdl", bench::ModelShape::PackedRecords, std::uint64_t{2} << 20);
+        return Made("million.mdl", ModelShape::PackedRecords, std::uint64_t{2} << 20);
     }
     // 20 million polygons in 100 KB.
-    static fs::path Amplified() {
-        return Made("amplified.mdl", bench::ModelShape::Amplified, 100000);
-    }
+    static fs::path Amplified() { return Made("amplified.mdl", ModelShape::Amplified, 100000); }
     static void Remove() {
         delete inputs_;
         inputs_ = nullptr;
     }
 
   private:
-    static fs::path Made(const char* name, bench::ModelShape shape, std::uint64_t size) {
+    static fs::path Made(const char* name, ModelShape shape, std::uint64_t size) {
         if (inputs_ == nullptr) {
             inputs_ = new TempDir;
         }
@@ -149,15 +147,15 @@ std::string RefuseUnnamedFiles() {
 
 // A run started as `form` asks. The named form's filter is set on a thread of
 // its own, which hands it on to the run and takes it away when it ends.
-std::unique_ptr<CliChild> Start(const ChildOptions& options, Form form, std::string& cannot) {
+std::unique_ptr<Child> Start(const ChildOptions& options, Form form, std::string& cannot) {
     if (form == Form::Unnamed) {
-        return std::make_unique<CliChild>(options);
+        return std::make_unique<Child>(options);
     }
-    std::unique_ptr<CliChild> child;
+    std::unique_ptr<Child> child;
     std::thread([&] {
         cannot = RefuseUnnamedFiles();
         if (cannot.empty()) {
-            child = std::make_unique<CliChild>(options);
+            child = std::make_unique<Child>(options);
         }
     }).join();
     return child;
@@ -248,7 +246,7 @@ TEST_P(InterruptedRun, LeavesNoTraceAndExitsWith128PlusTheSignal) {
                          folder};
     options.limits = {{RLIMIT_CORE, 0}};  // SIGQUIT's own action leaves no core file
     std::string cannot;
-    const std::unique_ptr<CliChild> child = Start(options, row.form, cannot);
+    const std::unique_ptr<Child> child = Start(options, row.form, cannot);
     if (!child) {
         GTEST_SKIP() << cannot;
     }
@@ -296,7 +294,7 @@ TEST(FileSizeLimit, EndsTheExportWith128PlusSigxfsz) {
     constexpr rlim_t kLimit = 64 << 10;
     TempDir inputs;
     const fs::path model = inputs.Path() / "model.mdl";
-    Generate(model, bench::ModelShape::Model, 1 << 20);
+    Generate(model, ModelShape::Model, 1 << 20);
     {
         const ChildEnd whole =
             RunChild({{"export", model.string(), "-o", (inputs.Path() / "whole.obj").string()}});
@@ -316,7 +314,7 @@ TEST(FileSizeLimit, EndsTheExportWith128PlusSigxfsz) {
             ChildOptions options{{"export", model.string(), "-o", out.path.string()}};
             options.limits = {{RLIMIT_FSIZE, kLimit}};
             std::string cannot;
-            const std::unique_ptr<CliChild> child = Start(options, form, cannot);
+            const std::unique_ptr<Child> child = Start(options, form, cannot);
             if (!child) {
                 continue;  // no filter here: the named form is checked where there is one
             }
@@ -358,8 +356,7 @@ class MemoryLimit : public ::testing::Test {
 TEST_F(MemoryLimit, RunningOutIsAnErrorWithExit1) {
     const std::string amplified = LongRun::Amplified().string();
     TempDir inputs;
-    ModelBuilder triangle;
-    triangle.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    ModelBuilder triangle = Triangle();
     const std::string small = inputs.Write("small.mdl", triangle);
     {
         const ChildEnd start = RunChild(Limited({"scan", small}, inputs.Path(), kTightData));
@@ -399,7 +396,7 @@ TEST_F(MemoryLimit, AMillionPolygonsListAndReplayWithinIt) {
           std::vector<std::string>{"replay", "choose=" + million, "load", "next"}}) {
         SCOPED_TRACE(arguments[0]);
         ChildOptions options = Limited(arguments, work.Path(), kRoomyData);
-        options.out = ChildOut::Given;
+        options.out = ChildStream::Given;
         options.outFd = nothing;
         const ChildEnd end = RunChild(options);
         EXPECT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err.substr(0, 2000);

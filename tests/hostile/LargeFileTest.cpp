@@ -4,20 +4,16 @@
 // The file is all holes but for the two pieces, so it costs no disk. And the
 // memory of quilmo-cli scan, the file's mapping included, whatever the size
 // of the file: over a sparse file of 64 GiB and a model-like one of 256 MiB.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "CliChild.h"
-#include "bench/ModelGenerator.h"
+#include "support/ChildProcess.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::test {
 namespace {
@@ -29,30 +25,13 @@ constexpr std::int64_t kFirstList = (std::int64_t{1} << 31) - 16;   // 214748363
 constexpr std::int64_t kSecondList = (std::int64_t{1} << 32) + 16;  // 4294967312
 constexpr std::int64_t kLength = (std::int64_t{1} << 32) + 4096;
 
-// Writes a piece of model bytes at an offset of an open file.
-void WriteAt(int fd, std::int64_t offset, const ModelBuilder& piece) {
-    const auto& bytes = piece.Data();
-    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (written != static_cast<ssize_t>(bytes.size())) {
-        throw std::runtime_error("cannot write the sparse file");
-    }
-}
-
 class LargeSparseFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, kLength), 0);
-        ModelBuilder first, second;
-        first.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4091).Polygon({1, 2, 3});
+        ModelBuilder second;
         second.Points6({{0, 0, 100}, {0, 100, 0}, {100, 0, 0}}, -4089).Polygon({3, 2, 1});
-        WriteAt(fd, kFirstList, first);
-        WriteAt(fd, kSecondList, second);
-        struct stat info {};
-        ASSERT_EQ(::fstat(fd, &info), 0);
-        ::close(fd);
-        if (info.st_blocks * 512 > 64 * 1024 * 1024) {
+        if (!WriteSparseFile(path, kLength,
+                             {{kFirstList, Triangle(-4091)}, {kSecondList, second}})) {
             GTEST_SKIP() << "the temporary folder's file system keeps no holes; a " << kLength
                          << "-byte file would take real disk";
         }
@@ -63,34 +42,40 @@ class LargeSparseFile : public ::testing::Test {
 
 TEST_F(LargeSparseFile, OffsetsPast2To31And2To32ShowInFull) {
     CoreHarness h;
+    // The fields after the load and after each "Next Poly".
+    const struct {
+        const char* step;
+        const char* label2;
+        const char* label3;
+        const char* label7;
+        const char* label11;
+        const char* label13;
+    } steps[] = {
+        {"load", " 2", " 4294967340", " 4294967312", "Blue", " 4294967338"},
+        {"next", " 1", " 2147483660", " 2147483632", "Red", " 2147483658"},
+        {"next again", " 2", " 4294967340", " 4294967312", "Blue", " 4294967338"},
+    };
     h.Load(path);
-    ASSERT_TRUE(h.errors.errors.empty());
     ASSERT_EQ(h.core.Count(), 2);
-    EXPECT_EQ(h.core.Text(Field::Label2), " 2");
-    EXPECT_EQ(h.core.Text(Field::Label3), " 4294967340");
-    EXPECT_EQ(h.core.Text(Field::Label7), " 4294967312");
-    EXPECT_EQ(h.core.Text(Field::Label11), "Blue");
-    EXPECT_EQ(h.core.Text(Field::Label13), " 4294967338");
-
-    h.core.Next();
-    EXPECT_EQ(h.core.Text(Field::Label2), " 1");
-    EXPECT_EQ(h.core.Text(Field::Label3), " 2147483660");
-    EXPECT_EQ(h.core.Text(Field::Label7), " 2147483632");
-    EXPECT_EQ(h.core.Text(Field::Label11), "Red");
-    EXPECT_EQ(h.core.Text(Field::Label13), " 2147483658");
-
-    h.core.Next();
-    EXPECT_EQ(h.core.Text(Field::Label2), " 2");
-    EXPECT_EQ(h.core.Text(Field::Label3), " 4294967340");
-    EXPECT_EQ(h.core.Text(Field::Label7), " 4294967312");
-    EXPECT_EQ(h.core.Text(Field::Label13), " 4294967338");
-    EXPECT_TRUE(h.errors.errors.empty());
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        const auto& s = steps[k];
+        SCOPED_TRACE(s.step);
+        if (k > 0) {
+            h.core.Next();
+        }
+        EXPECT_TRUE(h.errors.errors.empty());
+        EXPECT_EQ(h.core.Text(Field::Label2), s.label2);
+        EXPECT_EQ(h.core.Text(Field::Label3), s.label3);
+        EXPECT_EQ(h.core.Text(Field::Label7), s.label7);
+        EXPECT_EQ(h.core.Text(Field::Label11), s.label11);
+        EXPECT_EQ(h.core.Text(Field::Label13), s.label13);
+    }
 }
 
 TEST_F(LargeSparseFile, CliScanListsTheFullOffsets) {
-    const CliRun run = RunQuilmoCli({"scan", "--list", path});
+    const ChildEnd run = RunQuilmoCli({"scan", "--list", path});
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.ExitStatus(), 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Polygons found: 2"));
     EXPECT_THAT(run.out, HasSubstr("Addr. Poly = 4294967340"));
     EXPECT_THAT(run.out, HasSubstr("Addr. Pts. = 4294967312"));
@@ -111,23 +96,15 @@ ChildEnd ScanInChild(const std::string& path) {
 
 TEST(LoadMemory, ASparseFileOf64GiBLoadsWithinTheBoundAndFindsItsRecordsEverywhere) {
     constexpr std::int64_t kLength = std::int64_t{64} << 30;
-    ModelBuilder piece;
-    piece.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4091).Polygon({1, 2, 3});
-    const std::int64_t size = piece.Here();
+    const ModelBuilder piece = Triangle(-4091);
     // At the start, in the middle off any block's edge, and ending at the end.
-    const std::int64_t lists[] = {0, (kLength / 2) + 4093, kLength - size};
+    const std::int64_t lists[] = {0, (kLength / 2) + 4093, kLength - piece.Here()};
     TempDir dir;
     const std::string path = (dir.Path() / "sparse.mdl").string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    if (::ftruncate(fd, kLength) != 0 || ::lseek(fd, 0, SEEK_HOLE) >= kLength) {
-        ::close(fd);
+    if (!WriteSparseFile(path, kLength,
+                         {{lists[0], piece}, {lists[1], piece}, {lists[2], piece}})) {
         GTEST_SKIP() << "the temporary folder's file system keeps no holes";
     }
-    for (const std::int64_t list : lists) {
-        WriteAt(fd, list, piece);
-    }
-    ::close(fd);
 
     const ChildEnd end = ScanInChild(path);
     ASSERT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;
@@ -145,7 +122,7 @@ TEST(LoadMemory, AModelFileOf256MiBLoadsInAFractionOfItsSize) {
     constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
     TempDir dir;
     const std::string path = (dir.Path() / "model.mdl").string();
-    ASSERT_EQ(bench::WriteModelFile(path, bench::ModelShape::Model, 1, kSize), std::nullopt);
+    ASSERT_EQ(WriteModelFile(path, ModelShape::Model, 1, kSize), std::nullopt);
 
     const ChildEnd end = ScanInChild(path);
     ASSERT_TRUE(end.ExitedWith(0)) << end.Describe() << "\n" << end.err;

@@ -30,8 +30,8 @@
 #include <tuple>
 #include <vector>
 
-#include "CliChild.h"
 #include "FolderState.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
 
 namespace quilmo::test {
@@ -39,12 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-ModelBuilder Triangle() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
-    return model;
-}
 
 // Run as root, a faulty run that replaced a device it should write through
 // would replace the system's own /dev/null or /dev/full. Root gets nodes of the
@@ -797,9 +791,7 @@ class DeepFolder : public ::testing::Test {
             deepest /= name;
         }
         ModelBuilder model;
-        model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096)
-            .Polygon({1, 2, 3})
-            .Polygon({3, 1});
+        model.Points6(kTrianglePoints, -4096).Polygon({1, 2, 3}).Polygon({3, 1});
         const auto& bytes = model.Data();
         const int file = ::openat(at, "t.mdl", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ::close(at);

@@ -18,8 +18,6 @@ enum class Where { Start, Middle, End };
 
 constexpr std::int16_t kCounts[] = {-32768, -1, 0, 512, 513, 32767};
 
-const std::initializer_list<Point3> kTriangle = {{100, 0, 0}, {0, 100, 0}, {0, 0, 100}};
-
 // The hostile point list is a bare header (tag and count) among good lists.
 //
 // Start:  the header at 0; a list at 16 ("Red", color word at 42) with a
@@ -36,16 +34,16 @@ ModelBuilder FileWith(Where where, std::int16_t count) {
     switch (where) {
         case Where::Start:
             model.PointHeader(6, count);
-            model.At(16).Points6(kTriangle, -4091).Polygon({1, 2, 3});
+            model.At(16).Points6(kTrianglePoints, -4091).Polygon({1, 2, 3});
             break;
         case Where::Middle:
             model.Polygon({1, 2, 3});
-            model.Points6(kTriangle, -4090).Polygon({1, 2, 3});
+            model.Points6(kTrianglePoints, -4090).Polygon({1, 2, 3});
             model.PointHeader(6, count).Zeros(4).Polygon({3, 2, 1});
-            model.Points6(kTriangle, -4089).Polygon({1, 2, 3});
+            model.Points6(kTrianglePoints, -4089).Polygon({1, 2, 3});
             break;
         case Where::End:
-            model.Points6(kTriangle, -4091).Polygon({1, 2, 3});
+            model.Points6(kTrianglePoints, -4091).Polygon({1, 2, 3});
             model.PointHeader(6, count);
             break;
     }

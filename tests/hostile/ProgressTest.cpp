@@ -5,24 +5,18 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::test {
 namespace {
-
-struct Streams {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -50,42 +44,28 @@ void OpenOutput(bool terminal, int ends[2]) {
 
 // Runs quilmo-cli with standard error, and standard output with
 // `outTerminal`, on a pseudo-terminal, or on pipes.
-Streams RunCliOn(const std::vector<std::string>& arguments, bool terminal,
-                 bool outTerminal = false) {
+ChildEnd RunCliOn(const std::vector<std::string>& arguments, bool terminal,
+                  bool outTerminal = false) {
     int errEnds[2];
     OpenOutput(terminal, errEnds);
-    const int errRead = errEnds[0], errWrite = errEnds[1];
     int outEnds[2];
     OpenOutput(outTerminal, outEnds);
-    std::vector<char*> argv;
-    std::string program = QUILMO_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(outEnds[1], STDOUT_FILENO);
-        ::dup2(errWrite, STDERR_FILENO);
-        ::close(outEnds[0]);
-        ::close(errRead);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    ChildOptions options{.arguments = arguments};
+    options.out = options.err = ChildStream::Given;
+    options.outFd = outEnds[1];
+    options.errFd = errEnds[1];
+    Child child(options);
     ::close(outEnds[1]);
-    ::close(errWrite);
-    Streams streams;
+    ::close(errEnds[1]);
     // Standard output is small here; it is read after standard error ends.
-    streams.err = ReadAll(errRead);
-    streams.out = ReadAll(outEnds[0]);
-    ::close(errRead);
+    const std::string err = ReadAll(errEnds[0]);
+    const std::string out = ReadAll(outEnds[0]);
+    ::close(errEnds[0]);
     ::close(outEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    streams.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return streams;
+    ChildEnd end = child.Finish();
+    end.out = out;
+    end.err = err;
+    return end;
 }
 
 TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
@@ -93,18 +73,18 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
     // Some four million polygons from 20 KB: a load of a second or more. Its
     // name holds DEL and a C1 control, which the line shows escaped.
     const std::string model = (dir.Path() / "crowded\x7f\xc2\x9b.mdl").string();
-    ASSERT_FALSE(bench::WriteModelFile(model, bench::ModelShape::Amplified, 1, 20000));
+    ASSERT_FALSE(WriteModelFile(model, ModelShape::Amplified, 1, 20000));
     // A batch only counts the polygons, some three times as fast: its files
     // hold more, so that it too runs for longer than half a second.
     const std::string more = (dir.Path() / "more.mdl").string();
-    ASSERT_FALSE(bench::WriteModelFile(more, bench::ModelShape::Amplified, 1, 80000));
+    ASSERT_FALSE(WriteModelFile(more, ModelShape::Amplified, 1, 80000));
     const std::string out = (dir.Path() / "out.png").string();
     const std::vector<std::vector<std::string>> commands = {
         {"scan", model}, {"render", model, "-o", out}, {"scan", "--json", more, more}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0] + (command.size() > 2 ? " " + command[1] : ""));
-        const Streams shown = RunCliOn(command, true);
-        EXPECT_EQ(shown.status, 0) << shown.err;
+        const ChildEnd shown = RunCliOn(command, true);
+        EXPECT_EQ(shown.ExitStatus(), 0) << shown.err;
         EXPECT_NE(shown.err.find("\rquilmo-cli: "), std::string::npos) << shown.err;
         if (command[0] != "scan" || command[1] != "--json") {
             EXPECT_NE(shown.err.find("quilmo-cli: crowded\\x7f\\xc2\\x9b.mdl: "), std::string::npos)
@@ -115,8 +95,8 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
         EXPECT_EQ(shown.out.find("\x1b["), std::string::npos);
 
         if (command[0] == "scan") {
-            const Streams piped = RunCliOn(command, false);
-            EXPECT_EQ(piped.status, 0);
+            const ChildEnd piped = RunCliOn(command, false);
+            EXPECT_EQ(piped.ExitStatus(), 0);
             EXPECT_EQ(piped.err, "");
             EXPECT_EQ(piped.out, shown.out);
         }
@@ -148,8 +128,8 @@ ModelBuilder SlowWithoutPolygons(int groups) {
 TEST(Progress, MovesThroughALoadThatFindsNoPolygon) {
     TempDir dir;
     const std::string model = dir.Write("empty-handed.mdl", SlowWithoutPolygons(40));
-    const Streams shown = RunCliOn({"scan", model}, true);
-    EXPECT_EQ(shown.status, 0) << shown.err;
+    const ChildEnd shown = RunCliOn({"scan", model}, true);
+    EXPECT_EQ(shown.ExitStatus(), 0) << shown.err;
     EXPECT_NE(shown.out.find("Polygons found: 0\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.err.find("\rquilmo-cli: empty-handed.mdl: "), std::string::npos) << shown.err;
     EXPECT_NE(shown.err.find("% searched, 0 polygons, "), std::string::npos) << shown.err;
@@ -188,9 +168,9 @@ TEST(Progress, NamesReachATerminalEscapedAndAPipeAsTheyAre) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Streams terminal = RunCliOn(c.arguments, true, true);
-        const Streams piped = RunCliOn(c.arguments, false, false);
-        EXPECT_EQ(terminal.status, piped.status);
+        const ChildEnd terminal = RunCliOn(c.arguments, true, true);
+        const ChildEnd piped = RunCliOn(c.arguments, false, false);
+        EXPECT_EQ(terminal.ExitStatus(), piped.ExitStatus());
         const std::string& seen = c.onErr ? terminal.err : terminal.out;
         EXPECT_NE(seen.find(c.onTerminal), std::string::npos) << seen;
         for (const std::string control : {"\x1b", "\a", "\x7f", "\x9b"}) {

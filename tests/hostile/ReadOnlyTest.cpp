@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ChildProcess.h"
+#include "FolderState.h"
+#include "support/ChildProcess.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
 
@@ -41,23 +42,15 @@ class FileWatch {
     // The events since the last call.
     FileEvents Take() {
         FileEvents events;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got <= 0) {
-                return events;
-            }
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                events.opened += (event->mask & IN_OPEN) != 0;
-                events.closedUnwritten += (event->mask & IN_CLOSE_NOWRITE) != 0;
-                events.closedWritten += (event->mask & IN_CLOSE_WRITE) != 0;
-                events.modified += (event->mask & IN_MODIFY) != 0;
-                events.attributes += (event->mask & IN_ATTRIB) != 0;
-                events.movedOrDeleted += (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
+        for (const WatchEvent& event : ReadWatchEvents(fd_)) {
+            events.opened += (event.mask & IN_OPEN) != 0;
+            events.closedUnwritten += (event.mask & IN_CLOSE_NOWRITE) != 0;
+            events.closedWritten += (event.mask & IN_CLOSE_WRITE) != 0;
+            events.modified += (event.mask & IN_MODIFY) != 0;
+            events.attributes += (event.mask & IN_ATTRIB) != 0;
+            events.movedOrDeleted += (event.mask & (IN_MOVE_SELF | IN_DELETE_SELF)) != 0;
         }
+        return events;
     }
 
   private:
@@ -92,8 +85,7 @@ void ExpectOnlyReadOpens(const FileEvents& events, int opens) {
 
 TEST(ReadOnly, LoadsAndRecallsLeaveTheFileAsItWas) {
     TempDir dir;
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle();
     model.Points6({{1, 2, 3}, {4, 5, 6}}, 0x6805).Polygon({2, 1}).Polygon({1, 2}, 2, 62);
     const std::string path = dir.Write("model.mdl", model);
     // A modification time well in the past, so that any write would move it.
@@ -117,11 +109,11 @@ TEST(ReadOnly, LoadsAndRecallsLeaveTheFileAsItWas) {
     ASSERT_TRUE(h.errors.errors.empty());
     ExpectOnlyReadOpens(watch.Take(), 6);
 
-    const CliRun scan = RunQuilmoCli({"scan", "--list", path});
-    EXPECT_EQ(scan.exitStatus, 0) << scan.err;
-    const CliRun replay =
+    const ChildEnd scan = RunQuilmoCli({"scan", "--list", path});
+    EXPECT_EQ(scan.ExitStatus(), 0) << scan.err;
+    const ChildEnd replay =
         RunQuilmoCli({"replay", "choose=" + path, "load", "next", "show=3", "prev", "load"});
-    EXPECT_EQ(replay.exitStatus, 0) << replay.err;
+    EXPECT_EQ(replay.ExitStatus(), 0) << replay.err;
     ExpectOnlyReadOpens(watch.Take(), 1 + 5);
 
     const Stamp after = StampOf(path);

@@ -12,8 +12,8 @@
 #include <functional>
 #include <future>
 
-#include "ChildProcess.h"
 #include "HostilePaths.h"
+#include "support/ChildProcess.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
 
@@ -21,12 +21,6 @@ namespace quilmo::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-ModelBuilder Triangle() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
-    return model;
-}
 
 // Runs `operation` on a thread of its own. When it has not returned after a
 // long wait it is blocked, on a FIFO without a writer say: the FIFO then gets
@@ -137,9 +131,9 @@ TEST_P(RefusedPath, RecallChangesNothingAndNamesPathAndReason) {
 
 TEST_P(RefusedPath, CliScanNamesPathAndReasonOnStderrWithExit1) {
     MakeHostile(GetParam().kind, path);
-    const CliRun run = RunQuilmoCli({"scan", path});
+    const ChildEnd run = RunQuilmoCli({"scan", path});
     ASSERT_FALSE(run.hung) << "quilmo-cli scan blocked on " << path;
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.ExitStatus(), 1);
     EXPECT_THAT(run.err, HasSubstr("\"" + path + "\""));
     EXPECT_THAT(run.err, HasSubstr(GetParam().reason));
     EXPECT_EQ(run.out, "");
@@ -166,9 +160,9 @@ TEST(EmptyPathField, LoadIsRefusedAndChangesNothing) {
 }
 
 TEST(EmptyPathField, CliScanOfAnEmptyNameFailsWithExit1) {
-    const CliRun run = RunQuilmoCli({"scan", ""});
+    const ChildEnd run = RunQuilmoCli({"scan", ""});
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.ExitStatus(), 1);
     EXPECT_EQ(run.err, "quilmo-cli: No model file is chosen\n");
 }
 
@@ -181,10 +175,10 @@ TEST(CliReplay, KeepsGoingAfterRefusedSteps) {
     MakeHostile(HostileKind::Fifo, fifo);
     const std::string good = dir.Write("good.mdl", Triangle());
 
-    const CliRun run = RunQuilmoCli({"replay", "load", "choose=" + missing, "load",
-                                     "choose=" + fifo, "load", "choose=" + good, "load", "next"});
+    const ChildEnd run = RunQuilmoCli({"replay", "load", "choose=" + missing, "load",
+                                       "choose=" + fifo, "load", "choose=" + good, "load", "next"});
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.ExitStatus(), 1);
 
     std::vector<std::string> lines;
     std::istringstream out(run.out);

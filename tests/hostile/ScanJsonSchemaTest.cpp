@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CliChild.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
 
 namespace quilmo::test {
 namespace {
@@ -44,11 +43,11 @@ std::vector<std::string> Verdicts(const std::string& lines) {
     TempDir dir;
     const fs::path file = dir.Path() / "lines.json";
     std::ofstream(file, std::ios::binary) << lines;
-    const ProgramResult run =
+    const ChildEnd run =
         RunProgram("/usr/bin/python3", {"-c", kValidate, QUILMO_SCAN_SCHEMA, file.string()});
-    EXPECT_EQ(run.exitStatus, 0) << "/usr/bin/python3 with python3-jsonschema, which ./dev.sh "
-                                    "installs, checks the lines: "
-                                 << run.out << run.err;
+    EXPECT_EQ(run.ExitStatus(), 0) << "/usr/bin/python3 with python3-jsonschema, which ./dev.sh "
+                                      "installs, checks the lines: "
+                                   << run.out << run.err;
     std::vector<std::string> verdicts;
     std::istringstream said(run.out);
     for (std::string verdict; std::getline(said, verdict);) {
@@ -70,8 +69,7 @@ TEST(ScanJsonSchema, EveryLineOfABatchHoldsToTheSchema) {
     TempDir dir;
     const fs::path models = dir.Path() / "models";
     fs::create_directories(models / "locked\xfe");
-    ModelBuilder colors;
-    colors.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090).Polygon({1, 2, 3});
+    ModelBuilder colors = Triangle(-4090);
     colors.Points6({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0x6805).Polygon({1, 2, 3}).Polygon({3, 1});
     colors.Points6({{9, 9, 9}, {8, 8, 8}, {7, 7, 7}}, 5).Polygon({1, 3, 2});
     ModelBuilder textured;
@@ -111,8 +109,7 @@ TEST(ScanJsonSchema, EveryLineOfABatchHoldsToTheSchema) {
 // hold to it, so that what is refused is the one change.
 TEST(ScanJsonSchema, LinesThatBreakTheFormAreRefused) {
     TempDir dir;
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle(-4090);
     const std::string file = dir.Write("a.mdl", model);
     const std::string loaded = RunProgram(QUILMO_CLI_PATH, {"scan", "--json", "--list", file}).out;
     const std::string failed =

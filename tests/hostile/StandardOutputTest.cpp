@@ -20,10 +20,10 @@
 #include <tuple>
 #include <vector>
 
-#include "CliChild.h"
 #include "FolderState.h"
-#include "bench/ModelGenerator.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::test {
 namespace {
@@ -56,12 +56,6 @@ const Printer kPrinters[] = {
      }},
 };
 
-ModelBuilder Triangle() {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096).Polygon({1, 2, 3});
-    return model;
-}
-
 enum class BadOutput { DevFull, Closed };
 
 class UnwritableStandardOutput : public ::testing::TestWithParam<std::tuple<Printer, BadOutput>> {};
@@ -77,7 +71,7 @@ TEST_P(UnwritableStandardOutput, FailsWithExit1AndSaysWhy) {
     watch.Watch(dir.Path());
 
     ChildOptions options{printer.arguments(model), dir.Path()};
-    options.out = bad == BadOutput::DevFull ? ChildOut::Given : ChildOut::Closed;
+    options.out = bad == BadOutput::DevFull ? ChildStream::Given : ChildStream::Closed;
     options.outFd = full;
     const ChildEnd end = RunChild(options);
     ::close(full);
@@ -183,7 +177,7 @@ TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
     const int fd = ::open((root / row.opened).c_str(), row.flags | O_CLOEXEC);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     ChildOptions options{writer.arguments("model.mdl", row.out), root};
-    options.out = ChildOut::Given;
+    options.out = ChildStream::Given;
     options.outFd = fd;
     const ChildEnd end = RunChild(options);
     ::close(fd);
@@ -242,7 +236,7 @@ TEST_P(ReportOnAModel, IsRefusedAndNothingIsWritten) {
     const int fd = ::open((root / row.opened).c_str(), row.flags | O_CLOEXEC);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     ChildOptions options{printer.arguments("model.mdl"), root};
-    options.out = ChildOut::Given;
+    options.out = ChildStream::Given;
     options.outFd = fd;
     const ChildEnd end = RunChild(options);
     ::close(fd);
@@ -277,8 +271,7 @@ class ClosedPipe : public ::testing::TestWithParam<std::tuple<Printer, bool, boo
     static void SetUpTestSuite() {
         inputs_ = new TempDir;
         model_ = (inputs_->Path() / "model.mdl").string();
-        if (const auto error =
-                bench::WriteModelFile(model_, bench::ModelShape::Model, 1, 4 << 20)) {
+        if (const auto error = WriteModelFile(model_, ModelShape::Model, 1, 4 << 20)) {
             throw std::runtime_error("cannot write " + model_ + ": " + *error);
         }
     }
@@ -302,10 +295,10 @@ TEST_P(ClosedPipe, EndsTheRunQuietly) {
         ::close(ends[0]);  // gone before anything is written
     }
     ChildOptions options{printer.arguments(model_), dir.Path()};
-    options.out = ChildOut::Given;
+    options.out = ChildStream::Given;
     options.outFd = ends[1];
     options.ignoreSigpipe = ignoreSigpipe;
-    CliChild child(options);
+    Child child(options);
     ::close(ends[1]);
     if (readFirst) {
         // The reader takes a few bytes and goes.

@@ -11,9 +11,8 @@
 #include <regex>
 #include <string>
 
-#include "ChildProcess.h"
-#include "CliChild.h"
 #include "FolderState.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
 
 namespace quilmo::test {
@@ -43,7 +42,7 @@ ModelBuilder CraftedLongLines(int groups) {
 }
 
 std::int64_t PolygonsFound(const std::string& model) {
-    const CliRun scan = RunQuilmoCli({"scan", model});
+    const ChildEnd scan = RunQuilmoCli({"scan", model});
     std::smatch match;
     const std::regex found("Polygons found: ([0-9]+)");
     return std::regex_search(scan.out, match, found) ? std::stoll(match[1]) : -1;
@@ -67,7 +66,7 @@ TEST(ThumbnailBudget, EndsTheLoadOfACraftedFileWithWhatWasFound) {
     ASSERT_GT(total, 1'000'000);
 
     const std::string out = (dir.Path() / "t.png").string();
-    CliChild child({.arguments = {"thumbnail", "-s", "512", "--budget", "0.2", model, out}});
+    Child child({.arguments = {"thumbnail", "-s", "512", "--budget", "0.2", model, out}});
     const ChildEnd end = child.Finish();
     ASSERT_TRUE(end.ExitedWith(0)) << end.Describe() << '\n' << end.err;
     std::smatch match;
@@ -88,7 +87,7 @@ TEST(ThumbnailBudget, RunsOnTwoThreadsAtMost) {
     TempDir dir;
     const std::string model = dir.Write("crafted.mdl", CraftedLongLines(8));
     const std::string out = (dir.Path() / "t.png").string();
-    CliChild child({.arguments = {"thumbnail", "--budget", "1", model, out}});
+    Child child({.arguments = {"thumbnail", "--budget", "1", model, out}});
     const std::filesystem::path tasks =
         std::filesystem::path("/proc") / std::to_string(child.Pid()) / "task";
     std::size_t most = 0;
@@ -111,21 +110,21 @@ TEST(ThumbnailBudget, NothingFoundByTheDeadlineWritesNoPicture) {
     TempDir dir;
     // Megabytes without a tag before the one triangle at the end.
     ModelBuilder model;
-    model.Zeros(std::int64_t{8} << 20).Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4091);
+    model.Zeros(std::int64_t{8} << 20).Points6(kTrianglePoints, -4091);
     model.Polygon({1, 2, 3});
     const std::string path = dir.Write("late.mdl", model);
     const std::string out = (dir.Path() / "t.png").string();
 
-    const CliRun cut = RunQuilmoCli({"thumbnail", "--budget", "0.000001", path, out});
-    EXPECT_EQ(cut.exitStatus, 1);
+    const ChildEnd cut = RunQuilmoCli({"thumbnail", "--budget", "0.000001", path, out});
+    EXPECT_EQ(cut.ExitStatus(), 1);
     EXPECT_EQ(cut.err,
               "quilmo-cli: \"" + path +
                   "\": the budget of 0.000001 s ended the load before it found a polygon\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 
     // Without a budget the same file gives its picture.
-    const CliRun whole = RunQuilmoCli({"thumbnail", "--budget", "0", path, out});
-    EXPECT_EQ(whole.exitStatus, 0) << whole.err;
+    const ChildEnd whole = RunQuilmoCli({"thumbnail", "--budget", "0", path, out});
+    EXPECT_EQ(whole.ExitStatus(), 0) << whole.err;
     EXPECT_EQ(whole.err, "");
     EXPECT_TRUE(IsPngOfSize(ReadWhole(out), 256));
 }
@@ -135,16 +134,16 @@ TEST(ThumbnailBudget, RefusesABudgetThatIsNoNumberOfSeconds) {
     const std::string model = dir.Write("m.mdl", ModelBuilder().Points6({{1, 2, 3}}, -4091));
     const std::string out = (dir.Path() / "t.png").string();
     for (const char* budget : {"-1", "x", "", "nan", "inf", "1e3", "86401", "2s"}) {
-        const CliRun run = RunQuilmoCli({"thumbnail", "--budget", budget, model, out});
-        EXPECT_EQ(run.exitStatus, 2) << budget;
+        const ChildEnd run = RunQuilmoCli({"thumbnail", "--budget", budget, model, out});
+        EXPECT_EQ(run.ExitStatus(), 2) << budget;
         EXPECT_EQ(run.err.rfind("quilmo-cli thumbnail: budget '" + std::string(budget) +
                                     "' is not SECONDS from 0 to 86400\n\nUsage: ",
                                 0),
                   0U)
             << run.err;
     }
-    const CliRun missing = RunQuilmoCli({"thumbnail", model, out, "--budget"});
-    EXPECT_EQ(missing.exitStatus, 2);
+    const ChildEnd missing = RunQuilmoCli({"thumbnail", model, out, "--budget"});
+    EXPECT_EQ(missing.ExitStatus(), 2);
     EXPECT_EQ(missing.err.rfind("quilmo-cli thumbnail: --budget needs SECONDS\n", 0), 0U)
         << missing.err;
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -2,13 +2,17 @@
 // polygon records and filler, each placed at the next offset or at a given one.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quilmo::test {
@@ -17,6 +21,16 @@ struct Point3 {
     std::int16_t x = 0, y = 0, z = 0;
     friend bool operator==(const Point3&, const Point3&) = default;
 };
+
+// Writes `bytes` to `path`, replacing what was there.
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
 
 class ModelBuilder {
   public:
@@ -91,6 +105,9 @@ class ModelBuilder {
     }
     // A 12-byte point list: tag, count, the points each followed by 6 zero bytes.
     ModelBuilder& Points12(std::initializer_list<Point3> points) {
+        return Points12(std::vector<Point3>(points));
+    }
+    ModelBuilder& Points12(const std::vector<Point3>& points) {
         Int32(0x00010029).Int16(static_cast<std::int16_t>(points.size()));
         for (const Point3& p : points) {
             Int16(p.x).Int16(p.y).Int16(p.z).Zeros(6);
@@ -120,14 +137,7 @@ class ModelBuilder {
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
 
     // Writes the bytes to `path`, replacing what was there.
-    void WriteTo(const std::filesystem::path& path) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes_.data()),
-                  static_cast<std::streamsize>(bytes_.size()));
-        if (!out) {
-            throw std::runtime_error("cannot write " + path.string());
-        }
-    }
+    void WriteTo(const std::filesystem::path& path) const { WriteFile(path, bytes_); }
 
   private:
     void Put(const std::uint8_t* data, std::size_t size) {
@@ -145,6 +155,47 @@ class ModelBuilder {
     std::vector<std::uint8_t> bytes_;
     std::int64_t cursor_ = 0;
 };
+
+// The points (100, 0, 0), (0, 100, 0), (0, 0, 100).
+inline const std::vector<Point3> kTrianglePoints = {{100, 0, 0}, {0, 100, 0}, {0, 0, 100}};
+
+// The smallest model with a polygon: a 6-byte point list of kTrianglePoints
+// at 0 (points at 6..23, the color word at 26) and the record {1, 2, 3} at 28
+// (vertex count at 30, indices at 42, 44, 46); 48 bytes.
+inline ModelBuilder Triangle(std::int16_t color = -4096) {
+    ModelBuilder model;
+    model.Points6(kTrianglePoints, color).Polygon({1, 2, 3});
+    return model;
+}
+
+// Makes `path` a file of `length` bytes that is holes but for `pieces`, each
+// written at its offset. False, with no file left, where the file system
+// keeps no holes, so that a large file would take real disk.
+inline bool WriteSparseFile(const std::filesystem::path& path, std::int64_t length,
+                            const std::vector<std::pair<std::int64_t, ModelBuilder>>& pieces) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, length) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw std::runtime_error("cannot make " + path.string());
+    }
+    if (::lseek(fd, 0, SEEK_HOLE) >= length) {
+        ::close(fd);
+        std::filesystem::remove(path);
+        return false;
+    }
+    for (const auto& [offset, piece] : pieces) {
+        const auto& bytes = piece.Data();
+        if (::pwrite(fd, bytes.data(), bytes.size(), offset) !=
+            static_cast<ssize_t>(bytes.size())) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string());
+        }
+    }
+    ::close(fd);
+    return true;
+}
 
 // A fresh directory under the system's temporary folder, removed with the object.
 class TempDir {

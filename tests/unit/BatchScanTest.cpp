@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 ModelBuilder Polygons(int count) {
     ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090);
+    model.Points6(kTrianglePoints, -4090);
     for (int k = 0; k < count; ++k) {
         model.Polygon({1, 2, 3});
     }
@@ -314,8 +314,7 @@ TEST(ScanJson, TypedValuesStandForTheFieldsBesideThem) {
 // count.
 TEST(ScanJson, ListedPolygonsHaveTheColorsTheirRecallShows) {
     TempDir dir;
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4090).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle(-4090);
     model.Points6({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0x6805).Polygon({1, 2, 3}).Polygon({3, 1});
     model.Points12({{5, 5, 5}, {6, 6, 6}, {7, 7, 7}}).Polygon({2, 3, 1});
     model.Points6({{9, 9, 9}, {8, 8, 8}, {7, 7, 7}}, 5).Polygon({1, 3, 2});

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
 #include "cli/Commands.h"
-#include "cli/HeadlessPorts.h"
 #include "model/Palette.h"
+#include "support/ChildProcess.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
+#include "support/ModelGenerator.h"
+#include "support/QuietCore.h"
 #include "ui/ViewerCore.h"
 #include "view/OutlineDrawer.h"
 
@@ -122,10 +122,10 @@ TEST(Export, EveryPolygonWithTheCoordinatesItsIndicesNamed) {
     TempDir dir;
     ModelBuilder model;
     model
-        .Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096)  // at 0, Black
-        .Polygon({1, 2, 3})                                       // 28: a face
-        .Polygon({3, 1})                                          // 48: a line
-        .Polygon({0});                                            // 66: a point, slot 0
+        .Points6(kTrianglePoints, -4096)  // at 0, Black
+        .Polygon({1, 2, 3})               // 28: a face
+        .Polygon({3, 1})                  // 48: a line
+        .Polygon({0});                    // 66: a point, slot 0
     const std::int64_t second = model.Here();
     model.Points6({{-7, -8, -9}}, -4091).Polygon({1, 3});  // Red; slot 3 still the first list's
     const std::string file = dir.Write("model.mdl", model);
@@ -215,27 +215,20 @@ class AcceptedElements : public PolygonListener {
 // object of its point list; no point list's point is written twice.
 TEST(Export, GeneratedShapesGiveEveryPolygonWithItsCoordinates) {
     TempDir dir;
-    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
-        if (shape == bench::ModelShape::Amplified) {
+    for (const ModelShape shape : ALL_SHAPES) {
+        if (shape == ModelShape::Amplified) {
             continue;  // a few kilobytes give gigabytes of OBJ text
         }
-        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+        SCOPED_TRACE(std::string(ShapeName(shape)));
         const std::string path = (dir.Path() / "shape.mdl").string();
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 5, 200000));
+        ASSERT_FALSE(WriteModelFile(path, shape, 5, 200000));
 
-        cli::BlankCanvas canvas;
-        cli::QuietStatus status;
-        cli::CountingBeeper beeper;
-        cli::KeptErrors errors;
-        ViewerCore core(canvas, status, beeper, errors);
+        QuietCore quiet;
         AcceptedElements accepted;
-        core.SetPolygonListener(&accepted);
-        core.InitWindow();
-        core.ChooseFile(path);
-        core.Scan();
-        const bool polygons =
-            shape == bench::ModelShape::Model || shape == bench::ModelShape::PackedRecords;
-        ASSERT_EQ(core.Count() > 0, polygons);
+        quiet.core.SetPolygonListener(&accepted);
+        quiet.Load(path);
+        const bool polygons = shape == ModelShape::Model || shape == ModelShape::PackedRecords;
+        ASSERT_EQ(quiet.core.Count() > 0, polygons);
 
         const CommandRun run = Export({path, "-o", "-"});
         ASSERT_EQ(run.status, 0) << run.err;
@@ -250,7 +243,7 @@ TEST(Export, GeneratedShapesGiveEveryPolygonWithItsCoordinates) {
         // At most the 51 slots a polygon may name, for each point list.
         EXPECT_LE(obj.vertices.size(), 51 * obj.objects.size());
         EXPECT_EQ(LinesStarting(run.out, "# polygons: ").back(),
-                  "# polygons: " + std::to_string(core.Count()));
+                  "# polygons: " + std::to_string(quiet.core.Count()));
     }
 }
 
@@ -321,10 +314,10 @@ TEST(Export, HelpNamesTheOptions) {
 // What the test's node script and glTF-Validator say of a binary glTF file:
 // "errors N warnings N", then a line per issue, mesh and material.
 std::vector<std::string> Validated(const std::string& glb) {
-    const ProgramResult run =
+    const ChildEnd run =
         RunProgram(QUILMO_NODE_PATH,
                    {QUILMO_TEST_SOURCE "/export/validate-gltf.js", QUILMO_GLTF_VALIDATOR_DIR, glb});
-    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+    EXPECT_EQ(run.ExitStatus(), 0) << run.out << run.err;
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {
@@ -399,11 +392,11 @@ TEST(ExportGlb, TheValidatorFindsNoErrorNorWarningAndEachMeshKeepsItsOffsets) {
               "material Transparent 0.630757,0.686685,0.745404,0.501961 BLEND unlit");
     EXPECT_EQ(litLines[litLines.size() - 2],
               "material [L]Red 0.658375,0.014444,0.014444,1 OPAQUE lit");
-    for (const bench::ModelShape shape :
-         {bench::ModelShape::Model, bench::ModelShape::PackedRecords, bench::ModelShape::Zeros}) {
-        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+    for (const ModelShape shape :
+         {ModelShape::Model, ModelShape::PackedRecords, ModelShape::Zeros}) {
+        SCOPED_TRACE(std::string(ShapeName(shape)));
         const std::string path = (dir.Path() / "shape.mdl").string();
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 5, 100000));
+        ASSERT_FALSE(WriteModelFile(path, shape, 5, 100000));
         ASSERT_EQ(Export({path, "-o", "-", "--format", "glb"}).status, 0);
         ASSERT_EQ(Export({path, "-o", out}).status, 0);
         EXPECT_EQ(Validated(out).front(), "errors 0 warnings 0");
@@ -412,8 +405,8 @@ TEST(ExportGlb, TheValidatorFindsNoErrorNorWarningAndEachMeshKeepsItsOffsets) {
 
 // The meshes and materials assimp reports for a file.
 std::vector<std::string> AssimpSays(const std::string& file) {
-    const ProgramResult run = RunProgram(QUILMO_ASSIMP_PATH, {"info", file});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const ChildEnd run = RunProgram(QUILMO_ASSIMP_PATH, {"info", file});
+    EXPECT_EQ(run.ExitStatus(), 0) << run.err;
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {

@@ -10,16 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::test {
 namespace {
-
-using bench::GenerateModelBytes;
-using bench::ModelShape;
-using bench::ShapeName;
 
 class RecordingProgress : public WalkProgress {
   public:

@@ -110,37 +110,50 @@ TEST(NumberTexts, FractionsAreTheShortestDigitsThatReadBack) {
 namespace quilmo::test {
 namespace {
 
-// A number field shows the leading-blank form of the number set last,
-// whatever the steps between numbers, and a text set over it replaces it.
-TEST(StatusFieldNumbers, EveryStepShowsTheLeadingBlankForm) {
-    const std::vector<std::int64_t> sequences[] = {
-        {0, 1, 2, 9, 10, 11, 99, 100, 101, 999, 1000},
-        {28, 48, 66, 9990, 10010, 999'999, 1'000'000, 1'999'999, 2'999'998},
-        {5, 5, 3, -1, 0, -42, 7, 4'294'967'296, 4'294'967'297, 5'294'967'297},
-        {999'999'999, 1'000'000'000, 1'000'999'999, 2'000'000'000},
+// A number field shows the leading-blank text of the number set last, as the
+// user reads it, as it grows, shrinks, turns negative or passes 2^32, and
+// whether or not the numbers between were ever shown; the window's fields
+// write the same text into the storage they keep. A text set over a number
+// replaces it, and a number over a text.
+TEST(StatusFieldNumbers, ShowTheNumberSetLast) {
+    const struct {
+        std::int64_t value;
+        const char* shown;
+    } steps[] = {
+        {0, " 0"},
+        {9, " 9"},
+        {10, " 10"},
+        {28, " 28"},
+        {5, " 5"},
+        {-1, "-1"},
+        {-42, "-42"},
+        {999'999, " 999999"},
+        {1'000'000, " 1000000"},
+        {7, " 7"},
+        {4'294'967'296, " 4294967296"},
+        {5'294'967'297, " 5294967297"},
+        {-31000, "-31000"},
+        {0, " 0"},
     };
-    for (const auto& sequence : sequences) {
-        StatusFields fields;
-        for (const std::int64_t value : sequence) {
-            fields.SetNumber(Field::Label3, value);
-            ASSERT_EQ(fields.Text(Field::Label3), LeadingBlankText(value)) << value;
+    StatusFields fields;
+    StatusFields seldom;
+    std::string kept = "old text";
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(steps[k].value);
+        fields.SetNumber(Field::Label3, steps[k].value);
+        EXPECT_EQ(fields.Text(Field::Label3), steps[k].shown);
+        AssignLeadingBlankText(kept, steps[k].value);
+        EXPECT_EQ(kept, steps[k].shown);
+        seldom.SetNumber(Field::Label3, steps[k].value);
+        if (k % 3 == 2) {
+            EXPECT_EQ(seldom.Text(Field::Label3), steps[k].shown);
         }
-        fields.Set(Field::Label3, "");
-        fields.SetNumber(Field::Label3, sequence.back() + 1);
-        EXPECT_EQ(fields.Text(Field::Label3), LeadingBlankText(sequence.back() + 1));
-
-        // Numbers set in between and never read leave no digits behind.
-        StatusFields seldom;
-        for (std::size_t k = 0; k < sequence.size(); ++k) {
-            seldom.SetNumber(Field::Label3, sequence[k]);
-            if (k % 3 == 2 || k + 1 == sequence.size()) {
-                ASSERT_EQ(seldom.Text(Field::Label3), LeadingBlankText(sequence[k])) << sequence[k];
-            }
-        }
-        seldom.SetNumber(Field::Label3, 12);
-        seldom.Set(Field::Label3, "typed");
-        EXPECT_EQ(seldom.Text(Field::Label3), "typed");
     }
+    EXPECT_EQ(seldom.Text(Field::Label3), " 0");
+    fields.Set(Field::Label3, "typed");
+    EXPECT_EQ(fields.Text(Field::Label3), "typed");
+    fields.SetNumber(Field::Label3, 12);
+    EXPECT_EQ(fields.Text(Field::Label3), " 12");
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "support/ChildProcess.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
 
 namespace quilmo::test {
 namespace {
@@ -136,8 +136,8 @@ std::vector<std::string> Complete(const std::vector<std::string>& words, const f
     script +=
         ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_quilmo_cli\n"
         "for w in \"${COMPREPLY[@]}\"; do printf '%q\\n' \"$w\"; done\n";
-    const ProgramResult run = RunProgram("/bin/bash", {"-c", script}, folder);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const ChildEnd run = RunProgram("/bin/bash", {"-c", script}, folder);
+    EXPECT_EQ(run.ExitStatus(), 0) << run.err;
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {

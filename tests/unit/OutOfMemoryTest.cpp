@@ -113,10 +113,7 @@ struct FailingHarness {
 // Three triangles in one point list.
 std::string ThreeTriangles(TempDir& dir) {
     ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4096)
-        .Polygon({1, 2, 3})
-        .Polygon({3, 2, 1})
-        .Polygon({2, 3, 1});
+    model.Points6(kTrianglePoints, -4096).Polygon({1, 2, 3}).Polygon({3, 2, 1}).Polygon({2, 3, 1});
     return dir.Write("three.mdl", model);
 }
 

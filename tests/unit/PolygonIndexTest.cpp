@@ -5,10 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "bench/ModelGenerator.h"
-#include "cli/HeadlessPorts.h"
 #include "support/ModelBuilder.h"
-#include "ui/ViewerCore.h"
+#include "support/ModelGenerator.h"
+#include "support/QuietCore.h"
 
 namespace quilmo::test {
 namespace {
@@ -117,36 +116,29 @@ class KeptEntries : public PolygonListener {
 // The loads of generated files: the index holds what the load reported, and
 // dense shapes take at most 4 bytes an entry, any shape at most 16.
 TEST(PolygonIndex, HoldsWhatLoadsOfEveryShapeFoundCompactly) {
-    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
-        SCOPED_TRACE(std::string(bench::ShapeName(shape)));
+    for (const ModelShape shape : ALL_SHAPES) {
+        SCOPED_TRACE(std::string(ShapeName(shape)));
         TempDir dir;
         const std::string path = (dir.Path() / "shape.mdl").string();
         // Two groups of the amplified shape hold 8 million polygons; the first
         // million show its packing.
-        const bool amplified = shape == bench::ModelShape::Amplified;
-        ASSERT_FALSE(bench::WriteModelFile(path, shape, 3, amplified ? 40000 : 2 << 20));
+        const bool amplified = shape == ModelShape::Amplified;
+        ASSERT_FALSE(WriteModelFile(path, shape, 3, amplified ? 40000 : 2 << 20));
         // The ports of quilmo-cli: nothing logged per polygon.
-        cli::BlankCanvas canvas;
-        cli::QuietStatus status;
-        cli::CountingBeeper beeper;
-        cli::KeptErrors errors;
-        ViewerCore core(canvas, status, beeper, errors);
-        core.InitWindow();
-        core.SetPolygonLimit(amplified ? 1000000 : POLYGON_LIMIT);
+        QuietCore quiet;
+        quiet.core.SetPolygonLimit(amplified ? 1000000 : POLYGON_LIMIT);
         KeptEntries kept;
-        core.SetPolygonListener(&kept);
-        core.ChooseFile(path);
-        core.Scan();
-        ASSERT_FALSE(errors.last);
-        EXPECT_EQ(errors.limit.has_value(), amplified);
-        const PolygonIndex& index = core.Index();
+        quiet.core.SetPolygonListener(&kept);
+        quiet.Load(path);
+        ASSERT_FALSE(quiet.errors.last);
+        EXPECT_EQ(quiet.errors.limit.has_value(), amplified);
+        const PolygonIndex& index = quiet.core.Index();
         ASSERT_EQ(index.Entries(), static_cast<std::int64_t>(kept.entries.size()));
         EXPECT_EQ(ReadBack(index), kept.entries);
         if (kept.entries.size() > 10000) {
             const double perEntry =
                 static_cast<double>(index.BytesHeld()) / static_cast<double>(kept.entries.size());
-            EXPECT_LE(perEntry,
-                      amplified || shape == bench::ModelShape::PackedRecords ? 4.0 : 16.0);
+            EXPECT_LE(perEntry, amplified || shape == ModelShape::PackedRecords ? 4.0 : 16.0);
         }
     }
 }

@@ -14,10 +14,10 @@
 #include "UnitHelpers.h"
 #include "cli/Commands.h"
 #include "cli/RecordingCanvas.h"
+#include "support/ChildProcess.h"
 #include "support/CliRun.h"
 #include "support/MiniJson.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
 #include "view/OutlineDrawer.h"
 
 namespace quilmo::test {
@@ -334,10 +334,10 @@ TEST(ReplayProgram, RunsAsTheCommandDoes) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i][1]);
-        const ProgramResult program = RunProgram(QUILMO_CLI_PATH, cases[i]);
+        const ChildEnd program = RunProgram(QUILMO_CLI_PATH, cases[i]);
         const CommandRun command =
             Replay(std::vector<std::string>(cases[i].begin() + 1, cases[i].end()));
-        EXPECT_EQ(program.exitStatus, i == 0 ? 0 : 1);
+        EXPECT_EQ(program.ExitStatus(), i == 0 ? 0 : 1);
         EXPECT_EQ(program.out, command.out);
         const std::vector<JsonValue> lines = ParseJsonLines(program.out);
         ASSERT_EQ(lines.size(), 5u);
@@ -352,8 +352,8 @@ TEST(ReplayProgram, RunsAsTheCommandDoes) {
             EXPECT_EQ(lines[4]["fields"]["Label14"].text, "1000");
         }
     }
-    const ProgramResult usage = RunProgram(QUILMO_CLI_PATH, {"replay", "load", "sideways"});
-    EXPECT_EQ(usage.exitStatus, 2);
+    const ChildEnd usage = RunProgram(QUILMO_CLI_PATH, {"replay", "load", "sideways"});
+    EXPECT_EQ(usage.ExitStatus(), 2);
     EXPECT_EQ(usage.out, "");
     EXPECT_NE(usage.err.find("sideways"), std::string::npos);
 }

@@ -10,9 +10,9 @@
 
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "support/ChildProcess.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
-#include "support/RunProgram.h"
 
 namespace quilmo::test {
 namespace {
@@ -225,15 +225,15 @@ TEST(PolygonLimitOfTheCommands, WarnsAndGoesOnWithThePolygonsEntered) {
 TEST(ScanProgram, TakesAPathRelativeToItsWorkingFolder) {
     TempDir dir;
     dir.Write("m.mdl", TwoPolygons());
-    const ProgramResult found = RunProgram(QUILMO_CLI_PATH, {"scan", "m.mdl"}, dir.Path());
-    EXPECT_EQ(found.exitStatus, 0);
+    const ChildEnd found = RunProgram(QUILMO_CLI_PATH, {"scan", "m.mdl"}, dir.Path());
+    EXPECT_EQ(found.ExitStatus(), 0);
     const std::vector<std::string> lines = Lines(found.out);
     ASSERT_EQ(lines.size(), 7u) << found.out;
     EXPECT_EQ(std::filesystem::path(lines[0]), dir.Path() / "m.mdl");
     EXPECT_EQ(lines[1], "Polygons found: 2");
 
-    const ProgramResult missing = RunProgram(QUILMO_CLI_PATH, {"scan", "gone.mdl"}, dir.Path());
-    EXPECT_EQ(missing.exitStatus, 1);
+    const ChildEnd missing = RunProgram(QUILMO_CLI_PATH, {"scan", "gone.mdl"}, dir.Path());
+    EXPECT_EQ(missing.ExitStatus(), 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("gone.mdl"), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;

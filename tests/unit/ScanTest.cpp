@@ -48,8 +48,7 @@ class ScanTest : public ::testing::TestWithParam<WalkMethod> {
 };
 
 TEST_P(ScanTest, DrawsEachPolygonInRedThenShowsItsNumberAndOffsets) {
-    ModelBuilder model;
-    model.Points6({{100, 0, 0}, {0, 100, 0}, {0, 0, 100}}, -4091).Polygon({1, 2, 3});
+    ModelBuilder model = Triangle(-4091);
     Load(model);
     const std::vector<std::string> expected =
         Concat({{"erase"},

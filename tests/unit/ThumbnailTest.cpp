@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "bench/ModelGenerator.h"
+#include "support/ModelGenerator.h"
 #include "cli/Commands.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
@@ -26,16 +26,16 @@ TEST(Thumbnail, DrawnFromTheFirstLoadAsASecondLoadDrawsIt) {
     TempDir dir;
     struct Model {
         const char* name;
-        bench::ModelShape shape;
+        ModelShape shape;
         std::size_t size;
     };
     const Model models[] = {
-        {"model.mdl", bench::ModelShape::Model, 64 << 10},
-        {"packed.mdl", bench::ModelShape::PackedRecords, 8 << 10},
+        {"model.mdl", ModelShape::Model, 64 << 10},
+        {"packed.mdl", ModelShape::PackedRecords, 8 << 10},
     };
     for (const Model& model : models) {
         const std::string file = (dir.Path() / model.name).string();
-        ASSERT_FALSE(bench::WriteModelFile(file, model.shape, 3, model.size));
+        ASSERT_FALSE(WriteModelFile(file, model.shape, 3, model.size));
         for (const char* style : {"filled", "outline"}) {
             for (const char* size : {"64", "256"}) {
                 SCOPED_TRACE(std::string(model.name) + " " + style + " " + size);

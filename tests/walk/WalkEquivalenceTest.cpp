@@ -12,10 +12,10 @@
 #include <random>
 #include <sstream>
 
-#include "bench/ModelGenerator.h"
 #include "cli/Commands.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 #include "support/ReferenceWalk.h"
 
 namespace quilmo::test {
@@ -123,17 +123,17 @@ TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
 // quickly (it reads 32767 points at every tag of the dense-tags shape).
 TEST(WalkEquivalence, GeneratedShapesGiveTheSameReplay) {
     TempDir dir;
-    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
-        if (shape == bench::ModelShape::Amplified) {
+    for (const ModelShape shape : ALL_SHAPES) {
+        if (shape == ModelShape::Amplified) {
             continue;  // millions of polygons in a few KiB: compared at the limit below
         }
-        const std::size_t size = shape == bench::ModelShape::DenseTags       ? 3000
-                                 : shape == bench::ModelShape::PackedRecords ? 48 * 1024
-                                                                             : 256 * 1024;
+        const std::size_t size = shape == ModelShape::DenseTags       ? 3000
+                                 : shape == ModelShape::PackedRecords ? 48 * 1024
+                                                                      : 256 * 1024;
         for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(std::string(bench::ShapeName(shape)) + " seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(ShapeName(shape)) + " seed " + std::to_string(seed));
             ModelBuilder model;
-            for (std::uint8_t byte : bench::GenerateModelBytes(shape, seed, size)) {
+            for (std::uint8_t byte : GenerateModelBytes(shape, seed, size)) {
                 model.Byte(byte);
             }
             const std::string path = dir.Write("generated.mdl", model);
@@ -177,12 +177,12 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
         }
         paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
     }
-    for (const bench::ModelShape shape : {bench::ModelShape::Model, bench::ModelShape::Noise}) {
+    for (const ModelShape shape : {ModelShape::Model, ModelShape::Noise}) {
         ModelBuilder model;
-        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 7, 128 * 1024)) {
+        for (std::uint8_t byte : GenerateModelBytes(shape, 7, 128 * 1024)) {
             model.Byte(byte);
         }
-        paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
+        paths.push_back(dir.Write(std::string(ShapeName(shape)) + ".mdl", model));
     }
     for (const std::string& path : paths) {
         CoreHarness slow;
@@ -215,15 +215,14 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
         }
         paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
     }
-    for (const bench::ModelShape shape :
-         {bench::ModelShape::Model, bench::ModelShape::PackedRecords,
-          bench::ModelShape::Amplified}) {
+    for (const ModelShape shape :
+         {ModelShape::Model, ModelShape::PackedRecords, ModelShape::Amplified}) {
         ModelBuilder model;
-        const std::size_t size = shape == bench::ModelShape::Amplified ? 10220 : 48 * 1024;
-        for (std::uint8_t byte : bench::GenerateModelBytes(shape, 5, size)) {
+        const std::size_t size = shape == ModelShape::Amplified ? 10220 : 48 * 1024;
+        for (std::uint8_t byte : GenerateModelBytes(shape, 5, size)) {
             model.Byte(byte);
         }
-        paths.push_back(dir.Write(std::string(bench::ShapeName(shape)) + ".mdl", model));
+        paths.push_back(dir.Write(std::string(ShapeName(shape)) + ".mdl", model));
     }
     // The calls are compared, not the journal of them.
     const auto unjournaled = [](CoreHarness& h) {
@@ -281,15 +280,15 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
 TEST(WalkEquivalence, ALoadThatOnlyCountsShowsWhatTheDrawingLoadShows) {
     TempDir dir;
     std::vector<std::string> paths;
-    for (const bench::ModelShape shape : bench::ALL_SHAPES) {
-        const std::size_t size = shape == bench::ModelShape::Amplified ? 4096 : 192 * 1024;
+    for (const ModelShape shape : ALL_SHAPES) {
+        const std::size_t size = shape == ModelShape::Amplified ? 4096 : 192 * 1024;
         for (std::uint64_t seed = 1; seed <= 2; ++seed) {
             ModelBuilder model;
-            for (std::uint8_t byte : bench::GenerateModelBytes(shape, seed, size)) {
+            for (std::uint8_t byte : GenerateModelBytes(shape, seed, size)) {
                 model.Byte(byte);
             }
-            paths.push_back(dir.Write(
-                std::string(bench::ShapeName(shape)) + std::to_string(seed) + ".mdl", model));
+            paths.push_back(
+                dir.Write(std::string(ShapeName(shape)) + std::to_string(seed) + ".mdl", model));
         }
     }
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
@@ -360,7 +359,7 @@ int LoadWithoutThreads(const std::string& path, const CoreHarness& reference) {
 TEST(WalkEquivalence, WithoutThreadsToStartTheLoadIsTheSame) {
     TempDir dir;
     ModelBuilder model;
-    for (std::uint8_t byte : bench::GenerateModelBytes(bench::ModelShape::Model, 3, 64 * 1024)) {
+    for (std::uint8_t byte : GenerateModelBytes(ModelShape::Model, 3, 64 * 1024)) {
         model.Byte(byte);
     }
     const std::string path = dir.Write("model.mdl", model);

@@ -1,4 +1,4 @@
-#include "bench/ModelGenerator.h"
+#include "support/ModelGenerator.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-namespace quilmo::bench {
+namespace quilmo::test {
 
 namespace {
 
@@ -323,4 +323,4 @@ std::optional<std::string> WriteModelFile(const std::string& path, ModelShape sh
     return std::nullopt;
 }
 
-}  // namespace quilmo::bench
+}  // namespace quilmo::test

@@ -1,7 +1,3 @@
-// bench/: the benchmark suite (quilmo_bench, run on demand, never as a test)
-// and the model file generator it loads: quilmo_modelgen, a library that tests
-// may use too, and the quilmo-modelgen command-line tool.
-//
 // ModelGenerator.h: model-like files of a few fixed shapes, written
 // deterministically from a seed and a size. The same shape, seed and size
 // always give the same bytes, and a smaller file is the start of a larger one
@@ -18,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quilmo::bench {
+namespace quilmo::test {
 
 // Changes whenever the bytes of any shape change, so that files kept from an
 // earlier version are never taken for current ones.
@@ -119,4 +115,4 @@ std::vector<std::uint8_t> GenerateModelBytes(ModelShape shape, std::uint64_t see
 std::optional<std::string> WriteModelFile(const std::string& path, ModelShape shape,
                                           std::uint64_t seed, std::uint64_t size);
 
-}  // namespace quilmo::bench
+}  // namespace quilmo::test
