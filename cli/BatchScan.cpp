@@ -389,6 +389,7 @@ bool ScanOne(const BatchEntry& entry, const std::optional<std::string>& shown, b
     shape.SearchThreads = searchThreads;
     core.SetWalk(&PolygonScanner::Walk, shape);
     core.SetWatched(false);  // only the fields at the end are written
+    core.SetRecallsFollow(false);
     out << "{\"path\":" << JsonString(file, terminal);
     std::optional<JsonLister> lister;
     if (list) {

@@ -98,6 +98,7 @@ int RunScan(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     }
     core.SetLoadProgress(progress.Port());
     core.SetWatched(false);
+    core.SetRecallsFollow(false);
 
     core.InitWindow();
     std::ostringstream warnings;  // shown once the progress line is cleared

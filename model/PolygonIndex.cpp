@@ -33,6 +33,7 @@ void PolygonIndex::Empty() {
     bitCount_ = 0;
     sealed_ = 0;
     open_ = 0;
+    lastCount_ = 0;
 }
 
 void PolygonIndex::Release() {
@@ -42,6 +43,11 @@ void PolygonIndex::Release() {
 }
 
 void PolygonIndex::Enter(PolygonEntry entry) {
+    if (onlyLast_) {
+        last_ = entry;
+        ++lastCount_;
+        return;
+    }
     filling_[static_cast<std::size_t>(open_++)] = entry;
     if (open_ == BLOCK) {
         Seal();
@@ -104,6 +110,9 @@ void PolygonIndex::Seal() {
 }
 
 PolygonEntry PolygonIndex::Entry(std::int64_t number) const {
+    if (onlyLast_) {
+        return last_;
+    }
     const std::int64_t k = number - 1;
     const std::int64_t b = k / BLOCK;
     const int within = static_cast<int>(k % BLOCK);

@@ -32,12 +32,17 @@ class PolygonIndex {
     void Empty();
     // The same, with the memory of the entries given back.
     void Release();
+    // Whether only the last entry is kept, for a load that nothing recalls
+    // from: the entries are counted, and Entry gives the last one whatever
+    // its number. Stays until set again.
+    void KeepOnlyTheLast(bool only) { onlyLast_ = only; }
+
     // The next entry, number Entries() + 1. Any offsets come back exactly;
     // the packing is tightest for entries in file order, as a load makes them.
     void Enter(PolygonEntry entry);
     // Entry `number`, from 1 to Entries().
     PolygonEntry Entry(std::int64_t number) const;
-    std::int64_t Entries() const { return sealed_ * BLOCK + open_; }
+    std::int64_t Entries() const { return onlyLast_ ? lastCount_ : sealed_ * BLOCK + open_; }
 
     // The bytes the entries take, the containers' own bookkeeping included.
     std::size_t BytesHeld() const;
@@ -63,6 +68,9 @@ class PolygonIndex {
     std::int64_t sealed_ = 0;  // blocks packed
     int open_ = 0;             // entries of the block being filled, held as they are
     std::array<PolygonEntry, BLOCK> filling_{};
+    bool onlyLast_ = false;
+    PolygonEntry last_;
+    std::int64_t lastCount_ = 0;
 };
 
 }  // namespace quilmo

@@ -143,6 +143,7 @@ void ViewerCore::Load() {
     // place runs as it is.
     const bool counted = !watched_ && polygonListener_ == nullptr && walk_ == &PolygonScanner::Walk;
     const PolygonScanner::WalkFunction walkFunction = counted ? &PolygonScanner::Count : walk_;
+    index_.KeepOnlyTheLast(counted && !recallsFollow_);
     try {
         walk = walkFunction(reader_, settings_, ScanState{tables_, vertices_, color_, index_},
                             canvas_, listener, walkShape_, stop);
@@ -198,7 +199,7 @@ void ViewerCore::Show(std::string_view typedText) {
 
 void ViewerCore::Recall(RecallKind kind) {
     // With an empty index there is no polygon to show: nothing happens.
-    if (index_.Count == 0) {
+    if (index_.Count == 0 || !recallsFollow_) {
         return;
     }
     if (auto error = reader_.Open(fields_.Text(Field::Label1))) {

@@ -94,6 +94,12 @@ class ViewerCore {
     // the same fields, counts and state as the load that draws.
     void SetWatched(bool watched) { watched_ = watched; }
 
+    // Whether a polygon may be recalled after a load (Next, Previous, Show).
+    // Without (a scan that reports the count and the last polygon's fields),
+    // a load that only counts keeps no index of its polygons, and a recall
+    // does nothing.
+    void SetRecallsFollow(bool follow) { recallsFollow_ = follow; }
+
     // Told of every polygon a load accepts, after it is drawn (for listings and
     // exports); null for none.
     void SetPolygonListener(PolygonListener* listener) { polygonListener_ = listener; }
@@ -136,6 +142,7 @@ class ViewerCore {
     WalkStop::Clock::time_point loadDeadline_ = WalkStop::Clock::time_point::max();
     bool loadEndedAtDeadline_ = false;
     bool watched_ = true;
+    bool recallsFollow_ = true;
     WalkProgress* loadProgress_ = nullptr;
     WalkStop::Clock::duration loadProgressInterval_{};
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -75,7 +76,8 @@ std::string Replay(const std::string& path, WalkMethod method) {
     return out.str();
 }
 
-void ExpectSameState(const ViewerCore& fast, const ViewerCore& slow) {
+// With `lastOnly`, `fast` kept only the index's last entry.
+void ExpectSameState(const ViewerCore& fast, const ViewerCore& slow, bool lastOnly = false) {
     for (std::size_t slot = 0; slot <= 50; ++slot) {
         ASSERT_EQ(fast.Tables().RawX(slot), slow.Tables().RawX(slot)) << "slot " << slot;
         ASSERT_EQ(fast.Tables().RawY(slot), slow.Tables().RawY(slot)) << "slot " << slot;
@@ -90,7 +92,8 @@ void ExpectSameState(const ViewerCore& fast, const ViewerCore& slow) {
     EXPECT_EQ(fast.Color().ColorCode, slow.Color().ColorCode);
     EXPECT_EQ(fast.Color().TransparencyMarker, slow.Color().TransparencyMarker);
     ASSERT_EQ(fast.Count(), slow.Count());
-    for (std::int64_t k = 1; k <= fast.Count(); ++k) {
+    for (std::int64_t k = lastOnly ? std::max<std::int64_t>(fast.Count(), 1) : 1; k <= fast.Count();
+         ++k) {
         ASSERT_EQ(fast.Index().Entry(k).PointListOffset, slow.Index().Entry(k).PointListOffset);
         ASSERT_EQ(fast.Index().Entry(k).PolygonOffset, slow.Index().Entry(k).PolygonOffset);
     }
@@ -307,20 +310,27 @@ TEST(WalkEquivalence, ALoadThatOnlyCountsShowsWhatTheDrawingLoadShows) {
     for (const std::string& path : paths) {
         for (const std::int64_t limit : {std::int64_t{100000}, std::int64_t{7}}) {
             SCOPED_TRACE(path + " limit " + std::to_string(limit));
-            CoreHarness drawn, counted;
+            // Counted, and counted with no recall to follow, which keeps
+            // only the last polygon of the index.
+            CoreHarness drawn, counted, reported;
             counted.core.SetWatched(false);
-            for (CoreHarness* harness : {&drawn, &counted}) {
+            reported.core.SetWatched(false);
+            reported.core.SetRecallsFollow(false);
+            for (CoreHarness* harness : {&drawn, &counted, &reported}) {
                 harness->core.StepMagnification();
                 harness->core.SetPolygonLimit(limit);
                 harness->Load(path);
             }
-            ExpectSameState(counted.core, drawn.core);
-            for (const Field field : ALL_FIELDS) {
-                ASSERT_EQ(counted.core.Text(field), drawn.core.Text(field)) << FieldName(field);
+            for (const CoreHarness* harness : {&counted, &reported}) {
+                ExpectSameState(harness->core, drawn.core, harness == &reported);
+                for (const Field field : ALL_FIELDS) {
+                    ASSERT_EQ(harness->core.Text(field), drawn.core.Text(field))
+                        << FieldName(field);
+                }
+                ASSERT_EQ(harness->errors.limits.size(), drawn.errors.limits.size());
+                ASSERT_EQ(harness->beeper.count, drawn.beeper.count);
+                ASSERT_EQ(harness->core.NavigationEnabled(), drawn.core.NavigationEnabled());
             }
-            ASSERT_EQ(counted.errors.limits.size(), drawn.errors.limits.size());
-            ASSERT_EQ(counted.beeper.count, drawn.beeper.count);
-            ASSERT_EQ(counted.core.NavigationEnabled(), drawn.core.NavigationEnabled());
             counted.ResetLogs();
             drawn.ResetLogs();
             counted.core.Show("3");
