@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/Cores.h"
 #include "bench/GeneratedFiles.h"
 #include "cli/HeadlessPorts.h"
 #include "ui/ViewerCore.h"
-#include "view/Cores.h"
 
 namespace quilmo::bench {
 

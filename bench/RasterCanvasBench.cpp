@@ -1,8 +1,8 @@
 // The loads and the outlines drawn into the raster canvas that the window
 // shows and quilmo-cli writes, at the pixel size of the window's canvas.
+#include "base/Cores.h"
 #include "bench/DrawBenchmarks.h"
 #include "bench/LoadBenchmarks.h"
-#include "view/Cores.h"
 #include "view/Projector.h"
 #include "view/RasterCanvas.h"
 

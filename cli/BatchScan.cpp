@@ -25,6 +25,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/Cores.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
@@ -34,7 +35,6 @@
 #include "model/PointRecords.h"
 #include "ui/Ports.h"
 #include "ui/ViewerCore.h"
-#include "view/Cores.h"
 
 namespace quilmo::cli {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "ByteSearch.h"
-#include "view/Cores.h"
+#include "base/Cores.h"
 
 namespace quilmo {
 

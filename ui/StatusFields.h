@@ -65,7 +65,7 @@ class StatusView {
     virtual ~StatusView() = default;
     virtual void TextChanged(Field field, std::string_view text) = 0;
     // A number field's new value; its text is LeadingBlankText(value)
-    // (view/Numbers.h). A load writes three such fields per polygon, far more
+    // (base/Numbers.h). A load writes three such fields per polygon, far more
     // often than anyone could read them, so a view may write the text out
     // only when it shows it.
     virtual void NumberChanged(Field field, std::int64_t value) = 0;

@@ -1,4 +1,4 @@
-#include "view/Cores.h"
+#include "base/Cores.h"
 
 #include <sched.h>
 
