@@ -33,8 +33,4 @@ int DrawingThreads(int cores) {
     return std::clamp(cores - 1, 0, 10);
 }
 
-int BatchLoads(int cores) {
-    return std::max(cores, 1);
-}
-
 }  // namespace quilmo

@@ -18,10 +18,4 @@ int SearchThreads(int cores = UsableCores());
 // thread, at most 10, which leaves cores to the search; none on one core.
 int DrawingThreads(int cores = UsableCores());
 
-// Files that quilmo-cli scan --json loads at once: one for every core, as a
-// load of a small file is mostly the walk's own work; each load's search
-// threads then come from its share of the cores (SearchThreads of it), so
-// that fewer files than cores still use them all.
-int BatchLoads(int cores = UsableCores());
-
 }  // namespace quilmo

@@ -44,6 +44,14 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t NONE = SIZE_MAX;
 
+// Files loaded at once: one for every core, as a load of a small file is
+// mostly the walk's own work; each load's search threads then come from its
+// share of the cores (SearchThreads of it), so that fewer files than cores
+// still use them all.
+int BatchLoads(int cores) {
+    return std::max(cores, 1);
+}
+
 std::string Joined(const std::string& folder, std::string_view name) {
     std::string path = folder;
     if (path.empty() || path.back() != '/') {
