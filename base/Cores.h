@@ -1,3 +1,6 @@
+// base/: the ground floor, below every other layer: number texts and half-even
+// rounding, and the thread policy. Uses the C++ standard library only.
+//
 // Cores.h: how many threads the viewer's own work takes, decided in one place
 // from the cores this process may run on, so that a load's search and the
 // raster canvas's drawing share the machine, and a process held to fewer

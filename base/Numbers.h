@@ -1,6 +1,3 @@
-// base/: the ground floor, below every other layer: the number texts and the
-// half-even rounding, and the thread policy. The C++ standard library only.
-//
 // Numbers.h: the two number texts that status fields use, and the half-even
 // rounding that every conversion to an integer goes through.
 #pragma once

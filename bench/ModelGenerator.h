@@ -1,6 +1,5 @@
-// bench/: the benchmark suite (quilmo_bench, run on demand, never as a test)
-// and the model file generator it loads: quilmo_modelgen, a library that tests
-// may use too, and the quilmo-modelgen command-line tool.
+// bench/: the model file generator quilmo_modelgen, on the C++ standard
+// library only, and the benchmarks (run by hand), which use every layer.
 //
 // ModelGenerator.h: model-like files of a few fixed shapes, written
 // deterministically from a seed and a size. The same shape, seed and size

@@ -1,8 +1,3 @@
-// ui/: the viewer window's own state and operations, free of any toolkit: the
-// status fields, the ports through which the window (or the command line)
-// shows them, and the ViewerCore that owns all window state and runs every
-// operation. Builds on model/ and view/. The Qt window lives in ui/qt/.
-//
 // StatusFields.h: the ten fields that show values, and the port that is told
 // each time one of them, or the navigation buttons, change.
 #pragma once

@@ -1,8 +1,5 @@
-// view/: the view settings, the scaling of coordinates, the oblique projection,
-// the drawing of closed outlines, the canvas interface they draw through, and
-// the raster canvas that sets the pixels by the one line rule, on threads of
-// its own for a large load. Nothing here knows about model files or the
-// window.
+// view/: view settings, scaling, the oblique projection, outline drawing, the
+// canvas interface and the raster canvas. Uses base/ only.
 //
 // Canvas.h: the canvas that every outline is drawn on and erased through, and
 // the four outline colors. The window draws on Picture1; the command line
