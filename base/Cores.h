@@ -1,5 +1,5 @@
 // base/: the ground floor, below every other layer: number texts and half-even
-// rounding, and the thread policy. Uses the C++ standard library only.
+// rounding, the thread policy and the worker threads. Uses the C++ library only.
 //
 // Cores.h: how many threads the viewer's own work takes, decided in one place
 // from the cores this process may run on, so that a load's search and the

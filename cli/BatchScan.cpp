@@ -22,10 +22,9 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 #include "base/Cores.h"
+#include "base/WorkerThreads.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
@@ -558,18 +557,22 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             }
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(std::min(workers, files.size()));  // so that no start moves the others
-    for (std::size_t k = 0; k < std::min(workers, files.size()); ++k) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // as many as the system gives; none: this thread loads them
-        } catch (const std::bad_alloc&) {
-            break;  // nor memory for one more: the same
+    // Should a loading thread let out what it throws, the others stop, and so
+    // does the writer.
+    const auto stopAll = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
         }
-    }
-    if (threads.empty()) {
+        roomMade.notify_all();
+        lineReady.notify_one();
+    };
+    // As many as the system gives; none: this thread loads them.
+    WorkerThreads loaders;
+    const int started = loaders.Start(
+        static_cast<int>(std::min(workers, files.size())), [&work](int) { work(); },
+        [&stopAll] { stopAll(); });
+    if (started == 0) {
         for (std::size_t k = 0; k < files.size(); ++k) {
             allLoaded = ScanOne(files[k], shown[k], false, SearchThreads(cores), out, terminal) &&
                         allLoaded;
@@ -582,12 +585,15 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         lines.clear();
         {
             std::unique_lock lock(mutex);
-            lineReady.wait(lock, [&] { return ready.count(written) != 0; });
+            lineReady.wait(lock, [&] { return ready.count(written) != 0 || stop; });
             for (auto line = ready.begin();
                  line != ready.end() && line->first == written + lines.size();
                  line = ready.erase(line)) {
                 lines.push_back(std::move(line->second));
             }
+        }
+        if (lines.empty()) {
+            break;  // a loading thread failed
         }
         for (const auto& [text, loaded] : lines) {
             out << text;
@@ -610,9 +616,7 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             break;
         }
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    loaders.Join();
     return allLoaded && out ? EXIT_OK : EXIT_FAILED;
 }
 
