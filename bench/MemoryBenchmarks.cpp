@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "GeneratedFiles.h"
+#include "base/Cores.h"
 #include "support/ChildProcess.h"
 #include "support/QuietCore.h"
-#include "view/Cores.h"
 
 namespace quilmo::bench {
 

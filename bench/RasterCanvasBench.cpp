@@ -2,7 +2,7 @@
 // shows and quilmo-cli writes, at the pixel size of the window's canvas.
 #include "DrawBenchmarks.h"
 #include "LoadBenchmarks.h"
-#include "view/Cores.h"
+#include "base/Cores.h"
 #include "view/Projector.h"
 #include "view/RasterCanvas.h"
 

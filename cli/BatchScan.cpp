@@ -22,9 +22,9 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
+#include "base/Cores.h"
+#include "base/WorkerThreads.h"
 #include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "cli/Json.h"
@@ -34,7 +34,6 @@
 #include "model/PointRecords.h"
 #include "ui/Ports.h"
 #include "ui/ViewerCore.h"
-#include "view/Cores.h"
 
 namespace quilmo::cli {
 
@@ -43,6 +42,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t NONE = SIZE_MAX;
+
+// Files loaded at once: one for every core, as a load of a small file is
+// mostly the walk's own work; each load's search threads then come from its
+// share of the cores (SearchThreads of it), so that fewer files than cores
+// still use them all.
+int BatchLoads(int cores) {
+    return std::max(cores, 1);
+}
 
 std::string Joined(const std::string& folder, std::string_view name) {
     std::string path = folder;
@@ -551,18 +558,22 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             }
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(std::min(workers, files.size()));  // so that no start moves the others
-    for (std::size_t k = 0; k < std::min(workers, files.size()); ++k) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // as many as the system gives; none: this thread loads them
-        } catch (const std::bad_alloc&) {
-            break;  // nor memory for one more: the same
+    // Should a loading thread let out what it throws, the others stop, and so
+    // does the writer.
+    const auto stopAll = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
         }
-    }
-    if (threads.empty()) {
+        roomMade.notify_all();
+        lineReady.notify_one();
+    };
+    // As many as the system gives; none: this thread loads them.
+    WorkerThreads loaders;
+    const int started = loaders.Start(
+        static_cast<int>(std::min(workers, files.size())), [&work](int) { work(); },
+        [&stopAll] { stopAll(); });
+    if (started == 0) {
         for (std::size_t k = 0; k < files.size(); ++k) {
             allLoaded = ScanOne(files[k], shown[k], false, SearchThreads(cores), out, terminal) &&
                         allLoaded;
@@ -575,12 +586,15 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         lines.clear();
         {
             std::unique_lock lock(mutex);
-            lineReady.wait(lock, [&] { return ready.count(written) != 0; });
+            lineReady.wait(lock, [&] { return ready.count(written) != 0 || stop; });
             for (auto line = ready.begin();
                  line != ready.end() && line->first == written + lines.size();
                  line = ready.erase(line)) {
                 lines.push_back(std::move(line->second));
             }
+        }
+        if (lines.empty()) {
+            break;  // a loading thread failed
         }
         for (const auto& [text, loaded] : lines) {
             out << text;
@@ -603,9 +617,7 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             break;
         }
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    loaders.Join();
     return allLoaded && out ? EXIT_OK : EXIT_FAILED;
 }
 

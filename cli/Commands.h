@@ -1,3 +1,6 @@
+// cli/: quilmo-cli, the viewer's core without a screen: replay, scans, pictures,
+// thumbnails and exports. Uses ui/ and the layers below, and libpng.
+//
 // Commands.h: the subcommands of quilmo-cli. Each takes its arguments after
 // the subcommand's name and returns the process's exit status.
 #pragma once

@@ -1,8 +1,3 @@
-// cli/: quilmo-cli, the viewer's core without a screen: replay of window
-// operations as JSON lines, scans for a person or as JSON lines over many
-// files, pictures, thumbnails and OBJ exports, written by safe output rules.
-// Builds on ui/.
-//
 // Json.h: names and numbers as quilmo-cli writes them out: the few pieces
 // of JSON text that replay and scan --json write, and names as a terminal is
 // to show them.

@@ -1,7 +1,7 @@
 #include "model/ColorNames.h"
 
+#include "base/Numbers.h"
 #include "model/PointRecords.h"
-#include "view/Numbers.h"
 
 namespace quilmo {
 

@@ -1,7 +1,5 @@
-// model/: reading MDL model files. The positioned reads of the model reader,
-// the point tables and vertex list, the polygon scan with its polygon index,
-// the polygon recall's choice of polygon, and the color names. Builds on view/
-// for scaling and drawing; knows nothing about the window.
+// model/: reading MDL model files: the model reader, point records, the load's
+// walk and polygon index, recalls, color names. Uses view/ and base/.
 //
 // ModelReader.h: a model file opened read-only and mapped into memory, so that
 // every positioned read is served from memory without a system call. Mapping

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "view/Numbers.h"
+#include "base/Numbers.h"
 
 namespace quilmo {
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <new>
 #include <optional>
-#include <system_error>
 
 #include "ByteSearch.h"
-#include "view/Cores.h"
+#include "base/Cores.h"
 
 namespace quilmo {
 
@@ -247,27 +245,21 @@ StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
         stretches_ > 1 ? std::min<std::int64_t>(std::max(shape.SearchThreads, 0), stretches_) : 0;
     // Room for the stretch being walked and two more per thread.
     slots_.resize(static_cast<std::size_t>(threads == 0 ? 1 : 2 * threads + 1));
-    try {
-        for (std::int64_t t = 0; t < threads; ++t) {
-            threads_.emplace_back([this] { Work(); });
-        }
-    } catch (const std::system_error&) {
-        // The system gives no more threads: those started search, or, with
-        // none, the walk's own thread does.
-    } catch (const std::bad_alloc&) {
-        // Nor memory for one more: the same.
-    }
+    // Those that start search; with none, the walk's own thread does.
+    searchers_ = workers_.Start(
+        static_cast<int>(threads), [this](int) { Work(); }, [this] { Stop(); });
 }
 
-StretchSearch::~StretchSearch() {
+// workers_ stops and ends the searching threads.
+StretchSearch::~StretchSearch() = default;
+
+void StretchSearch::Stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     free_.notify_all();
-    for (std::thread& thread : threads_) {
-        thread.join();
-    }
+    ready_.notify_all();
 }
 
 void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds,
@@ -296,7 +288,7 @@ const StretchFinds* StretchSearch::NextStretch() {
         return nullptr;
     }
     Slot& slot = slots_[static_cast<std::size_t>(stretch) % slots_.size()];
-    if (threads_.empty()) {
+    if (searchers_ == 0) {
         ++taken_;
         ReleaseBehind();
         Search(stretch, slot.finds, scratch_);
@@ -310,7 +302,12 @@ const StretchFinds* StretchSearch::NextStretch() {
     lock.unlock();
     ReleaseBehind();
     lock.lock();
-    ready_.wait(lock, [&] { return slot.stretch == stretch; });
+    ready_.wait(lock, [&] { return slot.stretch == stretch || stop_; });
+    if (slot.stretch != stretch) {
+        // A searching thread let out what it threw, and the others stopped.
+        lock.unlock();
+        workers_.Join();
+    }
     if (slot.failure) {
         std::rethrow_exception(slot.failure);
     }

@@ -13,9 +13,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "base/WorkerThreads.h"
 #include "model/ModelReader.h"
 #include "model/PointRecords.h"
 #include "model/SearchWindow.h"
@@ -162,6 +162,7 @@ class StretchSearch {
     const StretchFinds* NextStretch();
     void ReleaseBehind();
     void Work();
+    void Stop();
 
     // The rest of a stretch whose search stopped, searched on the walk's
     // thread, a part at a time.
@@ -182,7 +183,9 @@ class StretchSearch {
     std::condition_variable free_;   // the walk let go of a slot, or the search stops
     std::int64_t claimed_ = 0;       // stretches a searching thread has taken on
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    int searchers_ = 0;  // the searching threads that started
+    // Last, so that its threads have ended before what they use goes.
+    WorkerThreads workers_;
 };
 
 }  // namespace quilmo

@@ -16,7 +16,7 @@ struct FastWalkShape {
     // 64 KiB up to 1 MiB, so that a small file too keeps the threads busy.
     std::int64_t StretchBytes = 0;
 
-    // As many as the process's cores allow (view/Cores.h).
+    // As many as the process's cores allow (base/Cores.h).
     static int DefaultSearchThreads();
 };
 

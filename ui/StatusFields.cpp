@@ -1,6 +1,6 @@
 #include "ui/StatusFields.h"
 
-#include "view/Numbers.h"
+#include "base/Numbers.h"
 
 namespace quilmo {
 

@@ -1,8 +1,3 @@
-// ui/: the viewer window's own state and operations, free of any toolkit: the
-// status fields, the ports through which the window (or the command line)
-// shows them, and the ViewerCore that owns all window state and runs every
-// operation. Builds on model/ and view/. The Qt window lives in ui/qt/.
-//
 // StatusFields.h: the ten fields that show values, and the port that is told
 // each time one of them, or the navigation buttons, change.
 #pragma once
@@ -65,7 +60,7 @@ class StatusView {
     virtual ~StatusView() = default;
     virtual void TextChanged(Field field, std::string_view text) = 0;
     // A number field's new value; its text is LeadingBlankText(value)
-    // (view/Numbers.h). A load writes three such fields per polygon, far more
+    // (base/Numbers.h). A load writes three such fields per polygon, far more
     // often than anyone could read them, so a view may write the text out
     // only when it shows it.
     virtual void NumberChanged(Field field, std::int64_t value) = 0;

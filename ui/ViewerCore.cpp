@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "view/Numbers.h"
+#include "base/Numbers.h"
 #include "view/OutlineDrawer.h"
 
 namespace quilmo {

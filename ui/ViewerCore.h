@@ -1,3 +1,6 @@
+// ui/: the viewer core, free of any toolkit: all window state, every operation,
+// the status fields and ports. Uses model/, view/ and base/.
+//
 // ViewerCore.h: the viewer window's state and every one of its operations,
 // without any toolkit. The Qt window and quilmo-cli are thin adapters that
 // forward events here and show what comes back through the ports.

@@ -1,3 +1,6 @@
+// view/: view settings, scaling, the oblique projection, outline drawing, the
+// canvas interface and the raster canvas. Uses base/ only.
+//
 // Canvas.h: the canvas that every outline is drawn on and erased through, and
 // the four outline colors. The window draws on Picture1; the command line
 // records or renders the same calls.

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "base/Numbers.h"
 #include "view/Canvas.h"
-#include "view/Numbers.h"
 #include "view/ViewSettings.h"
 
 namespace quilmo {

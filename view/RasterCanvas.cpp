@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "BandedOutlines.h"
-#include "view/Cores.h"
+#include "base/Cores.h"
 
 namespace quilmo {
 

@@ -26,7 +26,7 @@ inline constexpr std::size_t DRAWING_BATCH_POINTS = 32768;
 class RasterCanvas : public Canvas {
   public:
     // A canvas of `width` by `height` pixels, blank in `background`, drawn by
-    // as many threads as DrawingThreads gives (view/Cores.h), none for a
+    // as many threads as DrawingThreads gives (base/Cores.h), none for a
     // canvas of fewer than 128 by 128 pixels.
     RasterCanvas(int width, int height, raster::Rgb background);
     // The same with `drawingThreads` threads, handed `batchPoints` points at a

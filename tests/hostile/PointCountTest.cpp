@@ -7,9 +7,9 @@
 
 #include <map>
 
+#include "base/Numbers.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
-#include "view/Numbers.h"
 
 namespace quilmo::test {
 namespace {

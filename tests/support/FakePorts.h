@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Numbers.h"
 #include "ui/ViewerCore.h"
-#include "view/Numbers.h"
 
 namespace quilmo::test {
 

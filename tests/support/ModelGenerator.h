@@ -1,3 +1,6 @@
+// support/: the test kit, shared by the tests and the benchmarks; never in
+// the product.
+//
 // ModelGenerator.h: model-like files of a few fixed shapes, written
 // deterministically from a seed and a size. The same shape, seed and size
 // always give the same bytes, and a smaller file is the start of a larger one

@@ -2,7 +2,8 @@
 // reference that the viewer's fast walk is checked against: it tests every
 // offset, and every offset of every search window, one by one, and reads every
 // point of every point list. Both give the same polygons, fields, drawing and
-// color state, and the same point-table slots 0 to 50.
+// color state, and the same point-table slots 0 to 50. Uses model/ and the
+// layers below.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Numbers.h"
 #include "ui/StatusFields.h"
-#include "view/Numbers.h"
 
 namespace quilmo {
 namespace {

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
+#include "base/WorkerThreads.h"
 #include "model/PolygonScanner.h"
 #include "support/FakePorts.h"
 #include "support/ModelBuilder.h"
@@ -393,6 +395,46 @@ TEST(OutOfMemory, ALoadWhoseThreadRunsOutEndsWithTheMessageAndTheNextLoadIsWhole
         EXPECT_EQ(core.Count(), 1600);
         EXPECT_TRUE(core.NavigationEnabled());
         EXPECT_EQ(canvas.Pixels(), reference.Pixels());
+    }
+}
+
+// Worker threads that cannot all start for want of memory, each allocation of
+// the start made to fail in turn: those that started, and only those, run the
+// work, and Start says how many and why the others did not.
+TEST(OutOfMemory, WorkerThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
+    constexpr int kThreads = 3, kItems = 1000;
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, 100) << "starting the threads seems to allocate without end";
+        std::atomic<int> next{0};
+        std::atomic<int> itemsDone{0};
+        std::atomic<unsigned> ran{0};  // a bit for each worker that ran
+        // Made before the failing starts, as their captures take memory.
+        std::function<void(int)> work = [&](int k) {
+            ran |= 1u << k;
+            while (next++ < kItems) {
+                ++itemsDone;
+            }
+        };
+        WorkerThreads workers;
+        int started = 0;
+        bool failed = false;
+        {
+            FailingAllocation failing(Side::TestThread, nth);
+            started = workers.Start(kThreads, std::move(work), [] {});
+            failed = failing.Stop();
+        }
+        workers.Join();
+        SCOPED_TRACE(::testing::Message() << "allocation " << nth);
+        EXPECT_EQ(ran, (1u << started) - 1);
+        EXPECT_EQ(itemsDone, started > 0 ? kItems : 0);
+        if (!failed) {
+            EXPECT_EQ(started, kThreads);
+            EXPECT_EQ(workers.Refusal(), nullptr);
+            break;
+        }
+        EXPECT_LT(started, kThreads);
+        ASSERT_NE(workers.Refusal(), nullptr);
+        EXPECT_THROW(std::rethrow_exception(workers.Refusal()), std::bad_alloc);
     }
 }
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "view/Cores.h"
+#include "base/Cores.h"
 #include "view/RasterCanvas.h"
 
 namespace quilmo {

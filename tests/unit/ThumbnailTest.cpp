@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "support/ModelGenerator.h"
 #include "cli/Commands.h"
 #include "support/CliRun.h"
 #include "support/ModelBuilder.h"
+#include "support/ModelGenerator.h"
 
 namespace quilmo::test {
 namespace {

@@ -1,12 +1,12 @@
 #include "ui/qt/PictureBox.h"
 
+#include "RasterImage.h"
+
 #include <new>
 #include <utility>
 
 #include <QApplication>
 #include <QPainter>
-
-#include "view/qt/RasterImage.h"
 
 namespace quilmo {
 

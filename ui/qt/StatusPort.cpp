@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "view/Numbers.h"
+#include "base/Numbers.h"
 
 namespace quilmo {
 

@@ -1,8 +1,5 @@
-// ui/qt/: the Qt window over the viewer core. The window quilmo11 with its
-// forty controls at their places, the three file system lists, the canvas
-// Picture1, and the ports that show the core's fields and reach the desktop.
-// Every operation runs in the core; the window forwards events and shows what
-// comes back.
+// ui/qt/: the window quilmo11 over the viewer core: its controls, lists, canvas
+// and the ports to the desktop. Uses ui/ and the layers below, and Qt Widgets.
 //
 // ViewerWindow.h: the window quilmo11.
 #pragma once

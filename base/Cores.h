@@ -1,3 +1,6 @@
+// base/: the ground floor, below every other layer: number texts and half-even
+// rounding, the thread policy and the worker threads. Uses the C++ library only.
+//
 // Cores.h: how many threads the viewer's own work takes, decided in one place
 // from the cores this process may run on, so that a load's search and the
 // raster canvas's drawing share the machine, and a process held to fewer
@@ -17,11 +20,5 @@ int SearchThreads(int cores = UsableCores());
 // Threads that draw into a raster canvas: the cores left after the calling
 // thread, at most 10, which leaves cores to the search; none on one core.
 int DrawingThreads(int cores = UsableCores());
-
-// Files that quilmo-cli scan --json loads at once: one for every core, as a
-// load of a small file is mostly the walk's own work; each load's search
-// threads then come from its share of the cores (SearchThreads of it), so
-// that fewer files than cores still use them all.
-int BatchLoads(int cores = UsableCores());
 
 }  // namespace quilmo

@@ -1,4 +1,4 @@
-#include "view/Numbers.h"
+#include "base/Numbers.h"
 
 #include <charconv>
 #include <cmath>

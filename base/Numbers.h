@@ -1,9 +1,3 @@
-// view/: the view settings, the scaling of coordinates, the oblique projection,
-// the drawing of closed outlines, the canvas interface they draw through, and
-// the raster canvas that sets the pixels by the one line rule, on threads of
-// its own for a large load. Nothing here knows about model files or the
-// window.
-//
 // Numbers.h: the two number texts that status fields use, and the half-even
 // rounding that every conversion to an integer goes through.
 #pragma once

@@ -1,4 +1,4 @@
-#include "view/qt/RasterImage.h"
+#include "RasterImage.h"
 
 namespace quilmo {
 

@@ -1,4 +1,4 @@
-#include "view/Cores.h"
+#include "base/Cores.h"
 
 #include <sched.h>
 
@@ -31,10 +31,6 @@ int SearchThreads(int cores) {
 
 int DrawingThreads(int cores) {
     return std::clamp(cores - 1, 0, 10);
-}
-
-int BatchLoads(int cores) {
-    return std::max(cores, 1);
 }
 
 }  // namespace quilmo

@@ -1,5 +1,3 @@
-// view/qt/: the raster canvas seen through Qt Gui, for the window.
-//
 // RasterImage.h: a QImage over the pixels of a raster canvas, without a copy.
 #pragma once
 
