@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "GeneratedFiles.h"
 #include "base/Cores.h"
 #include "support/ChildProcess.h"
+#include "support/ModelBuilder.h"
 #include "support/QuietCore.h"
 
 namespace quilmo::bench {
@@ -82,21 +84,20 @@ std::optional<std::string> SparseFile(const std::filesystem::path& directory, st
         static_cast<std::uint64_t>(info.st_size) == kSparseSize) {
         return path;
     }
-    constexpr std::size_t kPiece = 1 << 20;
-    const std::vector<std::uint8_t> piece = GenerateModelBytes(ModelShape::Model, SEED, kPiece);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool made = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kSparseSize)) == 0;
-    for (const std::uint64_t at : {std::uint64_t{0}, kSparseSize / 2, kSparseSize - kPiece}) {
-        made = made && ::pwrite(fd, piece.data(), piece.size(), static_cast<off_t>(at)) ==
-                           static_cast<ssize_t>(piece.size());
-    }
-    const bool holes = made && ::lseek(fd, 0, SEEK_HOLE) < static_cast<off_t>(kSparseSize);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!holes) {
-        ::unlink(path.c_str());
-        error = made ? "the benchmark folder's file system keeps no holes" : "cannot write " + path;
+    constexpr std::int64_t kPiece = 1 << 20;
+    constexpr auto kLength = static_cast<std::int64_t>(kSparseSize);
+    test::ModelBuilder piece;
+    piece.Raw(GenerateModelBytes(ModelShape::Model, SEED, kPiece));
+    try {
+        if (!test::WriteSparseFile(path, kLength,
+                                   {{0, piece}, {kLength / 2, piece}, {kLength - kPiece, piece}})) {
+            error = "the benchmark folder's file system keeps no holes";
+            return std::nullopt;
+        }
+    } catch (const std::runtime_error& failed) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);  // not taken for a whole file by a later run
+        error = failed.what();
         return std::nullopt;
     }
     return path;

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "view/OutlineDrawer.h"
-
 namespace quilmo::cli {
 
 namespace {
@@ -25,11 +23,6 @@ std::uint64_t Padded(std::uint64_t bytes) {
 
 std::uint64_t IndexBytes(const ListSummary& list) {
     return Padded(2ull * (list.triangleIndices + list.lineIndices + list.pointIndices));
-}
-
-double Linear(std::uint32_t channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
 void PutWord(std::ostream& out, std::uint32_t value) {
@@ -154,8 +147,8 @@ void WriteJson(JsonOut& json, const std::string& source, const std::vector<ListS
     json << "],\"materials\":[";
     for (std::size_t m = 0; m < materials.size(); ++m) {
         const PaletteColor& color = Palette()[static_cast<std::size_t>(materials[m])];
-        const double r = Linear((color.Srgb >> 16) & 0xff), g = Linear((color.Srgb >> 8) & 0xff),
-                     b = Linear(color.Srgb & 0xff);
+        const double r = LinearValue((color.Srgb >> 16) & 0xff),
+                     g = LinearValue((color.Srgb >> 8) & 0xff), b = LinearValue(color.Srgb & 0xff);
         json << (m ? "," : "") << "{\"name\":\"" << color.Name
              << "\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[";
         json.Fraction(r) << ",";
@@ -227,34 +220,23 @@ void GlbLists::PolygonAccepted(const AcceptedPolygon& polygon) {
         current_.color = static_cast<std::uint8_t>(colors_.Of(polygon.PointListOffset));
     }
     ++current_.polygons;
-    const PointTables& tables = *polygon.Tables;
-    if (slots_.size() < tables.Slots()) {
-        slots_.resize(tables.Slots());
-    }
     std::uint16_t numbers[MAX_POLY_VERTICES + 1];
-    for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
-        const std::size_t slot =
-            PointSlot((*polygon.Vertices)[static_cast<std::size_t>(k)], tables.Slots());
-        Written& written = slots_[slot];
-        const std::int16_t x = tables.RawX(slot), y = tables.RawY(slot), z = tables.RawZ(slot);
-        if (written.list != lists_ || written.x != x || written.y != y || written.z != z) {
-            const std::int16_t raw[3] = {x, y, z};
-            for (int axis = 0; axis < 3; ++axis) {
-                if (current_.vertices == 0 || raw[axis] < current_.low[axis]) {
-                    current_.low[axis] = raw[axis];
-                }
-                if (current_.vertices == 0 || raw[axis] > current_.high[axis]) {
-                    current_.high[axis] = raw[axis];
-                }
+    taken_.Of(polygon, lists_, numbers, [this](std::int16_t x, std::int16_t y, std::int16_t z) {
+        const std::int16_t raw[3] = {x, y, z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (current_.vertices == 0 || raw[axis] < current_.low[axis]) {
+                current_.low[axis] = raw[axis];
             }
-            written = {lists_, x, y, z, static_cast<std::uint16_t>(current_.vertices++)};
-            if (out_ != nullptr) {
-                positions_.insert(positions_.end(), {-static_cast<float>(x), static_cast<float>(y),
-                                                     static_cast<float>(z)});
+            if (current_.vertices == 0 || raw[axis] > current_.high[axis]) {
+                current_.high[axis] = raw[axis];
             }
         }
-        numbers[k] = written.index;
-    }
+        if (out_ != nullptr) {
+            positions_.insert(positions_.end(), {-static_cast<float>(x), static_cast<float>(y),
+                                                 static_cast<float>(z)});
+        }
+        return static_cast<std::uint16_t>(current_.vertices++);
+    });
     const std::int16_t m = polygon.VertexCount;
     if (m >= 3) {
         current_.triangleIndices += 3u * static_cast<std::uint32_t>(m - 2);

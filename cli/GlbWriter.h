@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PointNumbers.h"
 #include "cli/ModelColors.h"
 #include "model/Palette.h"
 #include "model/PolygonIndex.h"
@@ -52,11 +53,6 @@ class GlbLists : public PolygonListener {
     const std::vector<ListSummary>& Summaries() const { return summaries_; }
 
   private:
-    struct Written {
-        std::uint64_t list = 0;  // the point list (counted from 1) it was taken for
-        std::int16_t x = 0, y = 0, z = 0;
-        std::uint16_t index = 0;  // its vertex number in the point list's mesh
-    };
     void EndList();
 
     PointListColors& colors_;
@@ -67,7 +63,7 @@ class GlbLists : public PolygonListener {
     std::size_t lists_ = 0;
     bool open_ = false;
     ListSummary current_;
-    std::vector<Written> slots_;
+    PointNumbers<std::uint16_t> taken_;  // by their vertex numbers in the point list's mesh
     std::vector<float> positions_;
     std::vector<std::uint16_t> triangles_, lines_, points_;
 };

@@ -1,5 +1,7 @@
 #include "cli/ModelColors.h"
 
+#include <cmath>
+
 #include "view/OutlineDrawer.h"
 #include "view/Projector.h"
 
@@ -22,6 +24,11 @@ int PointListColors::Of(std::int64_t offset) {
         }
     }
     return entry_;
+}
+
+double LinearValue(std::uint32_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
 raster::Rgb PixelColorOf(const PaletteColor& color) {

@@ -33,6 +33,10 @@ class PointListColors {
     std::int64_t released_ = 0;  // pages before this are let go
 };
 
+// An sRGB channel (0 to 255) as the linear value, 0 to 1, that Blender's
+// importer and glTF take a color in.
+double LinearValue(std::uint32_t channel);
+
 // The palette color as a pixel, 0xAARRGGBB.
 raster::Rgb PixelColorOf(const PaletteColor& color);
 

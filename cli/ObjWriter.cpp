@@ -4,17 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "view/OutlineDrawer.h"
-
 namespace quilmo::cli {
 
 namespace {
-
-// sRGB to the linear values that Blender's importer and glTF take a color as.
-double Linear(std::uint32_t channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 
 std::string Fraction(double value) {
     char text[32];
@@ -25,8 +17,8 @@ std::string Fraction(double value) {
 }
 
 std::string LinearTriple(std::uint32_t srgb) {
-    return Fraction(Linear((srgb >> 16) & 0xff)) + ' ' + Fraction(Linear((srgb >> 8) & 0xff)) +
-           ' ' + Fraction(Linear(srgb & 0xff));
+    return Fraction(LinearValue((srgb >> 16) & 0xff)) + ' ' +
+           Fraction(LinearValue((srgb >> 8) & 0xff)) + ' ' + Fraction(LinearValue(srgb & 0xff));
 }
 
 }  // namespace
@@ -79,28 +71,17 @@ void ObjWriter::PolygonAccepted(const AcceptedPolygon& polygon) {
     Text(", polygon record at ");
     Number(polygon.PolygonOffset);
     *at_++ = '\n';
-    const PointTables& tables = *polygon.Tables;
-    if (slots_.size() < tables.Slots()) {
-        slots_.resize(tables.Slots());
-    }
     std::int64_t numbers[MAX_POLY_VERTICES + 1];
-    for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
-        const std::size_t slot =
-            PointSlot((*polygon.Vertices)[static_cast<std::size_t>(k)], tables.Slots());
-        Written& written = slots_[slot];
-        const std::int16_t x = tables.RawX(slot), y = tables.RawY(slot), z = tables.RawZ(slot);
-        if (written.list != lists_ || written.x != x || written.y != y || written.z != z) {
-            written = {lists_, x, y, z, ++vertices_};
-            Text("v ");
-            Number(x);
-            *at_++ = ' ';
-            Number(y);
-            *at_++ = ' ';
-            Number(z);
-            *at_++ = '\n';
-        }
-        numbers[k] = written.number;
-    }
+    taken_.Of(polygon, lists_, numbers, [this](std::int16_t x, std::int16_t y, std::int16_t z) {
+        Text("v ");
+        Number(x);
+        *at_++ = ' ';
+        Number(y);
+        *at_++ = ' ';
+        Number(z);
+        *at_++ = '\n';
+        return ++vertices_;
+    });
     Text(polygon.VertexCount >= 3 ? "f" : polygon.VertexCount == 2 ? "l" : "p");
     for (std::int16_t k = 1; k <= polygon.VertexCount; ++k) {
         *at_++ = ' ';

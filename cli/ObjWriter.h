@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PointNumbers.h"
 #include "cli/ModelColors.h"
 #include "model/Palette.h"
 #include "model/PolygonScanner.h"
@@ -50,12 +51,6 @@ class ObjWriter : public PolygonListener {
     // vertex line for each vertex and the element's line.
     static constexpr std::size_t LONGEST_POLYGON = 256 + MAX_POLY_VERTICES * (24 + 21);
 
-    struct Written {
-        std::uint64_t list = 0;  // the point list (counted from 1) it was written for
-        std::int16_t x = 0, y = 0, z = 0;
-        std::int64_t number = 0;  // its "v" line's number
-    };
-
     void Start();
     void Flush();
     void Text(std::string_view text);
@@ -66,10 +61,10 @@ class ObjWriter : public PolygonListener {
     PointListColors& colors_;
     std::unique_ptr<char[]> buffer_;
     char* at_;
-    std::int64_t list_ = -1;   // the offset of the point list of the last polygon
-    std::uint64_t lists_ = 0;  // point lists with polygons so far
-    std::vector<Written> slots_;
-    std::int64_t vertices_ = 0;  // "v" lines so far
+    std::int64_t list_ = -1;            // the offset of the point list of the last polygon
+    std::uint64_t lists_ = 0;           // point lists with polygons so far
+    PointNumbers<std::int64_t> taken_;  // by their "v" lines' numbers
+    std::int64_t vertices_ = 0;         // "v" lines so far
     std::array<bool, PALETTE_SIZE> used_{};
     std::vector<int> colorsUsed_;
 };

@@ -129,22 +129,7 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
-std::string OpenError::Message() const {
-    if (path.empty()) {
-        return reason;  // nothing to name: no file was chosen
-    }
-    return "cannot open \"" + path + "\": " + reason;
-}
-
-ModelReader::~ModelReader() {
-    Close();
-}
-
-std::optional<OpenError> ModelReader::Open(const std::string& path) {
-    Close();
-    if (path.empty()) {
-        return OpenError{path, "No model file is chosen"};
-    }
+std::optional<OpenError> ModelReader::OpenNamed(const std::string& path) {
     // O_NONBLOCK keeps a FIFO or a device from stalling the open; such files are
     // refused right after, by their type.
     const int fd = OpenForReading(path);

@@ -155,6 +155,10 @@ class ModelReader {
     std::unique_ptr<std::uint8_t[]> buffer_;  // kept from file to file
     std::size_t bufferSize_ = 0;
 #endif
+    // Open's part for a path that is not empty, once the reader is closed:
+    // each build's own way to a file.
+    std::optional<OpenError> OpenNamed(const std::string& path);
+
     std::int64_t length_ = 0;
     bool open_ = false;
 };

@@ -122,22 +122,7 @@ class FileWindows {
     std::list<Window> pages_;    // single reads
 };
 
-std::string OpenError::Message() const {
-    if (path.empty()) {
-        return reason;
-    }
-    return "cannot open \"" + path + "\": " + reason;
-}
-
-ModelReader::~ModelReader() {
-    Close();
-}
-
-std::optional<OpenError> ModelReader::Open(const std::string& path) {
-    Close();
-    if (path.empty()) {
-        return OpenError{path, "No model file is chosen"};
-    }
+std::optional<OpenError> ModelReader::OpenNamed(const std::string& path) {
     double length = 0;
     const int handle = quilmo_file_open(path.c_str(), &length);
     if (handle < 0) {

@@ -131,15 +131,34 @@ class CommandTest : public ::testing::TestWithParam<std::tuple<Command, Row>> {
         dir.Write("model.bin", Triangle());
         fs::create_directory(root / "sub");
     }
+    // Just before the run: what the folder holds, and a watch on its names.
+    void WatchFolder() {
+        before = StateOf(root);
+        WatchAll(watch, root);
+    }
+    // After a run that writes no file in the folder: no name made, moved or
+    // removed there, and every entry as it was.
+    void ExpectFolderUnchanged() {
+        ExpectNoNameMade(watch);
+        ExpectOnlyWritten(before, StateOf(root));
+    }
     const char* command = std::get<0>(this->GetParam()).name;
     const Row& row = std::get<1>(this->GetParam());
     TempDir dir;
     const fs::path& root = dir.Path();
+    FolderState before;
+    FolderWatch watch;
 };
 
 template <typename Row>
 std::string TestName(const ::testing::TestParamInfo<std::tuple<Command, Row>>& info) {
     return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+// Each command with each row of a table.
+template <typename Row, std::size_t N>
+auto EachCommandWith(const Row (&rows)[N]) {
+    return ::testing::Combine(::testing::ValuesIn(kCommands), ::testing::ValuesIn(rows));
 }
 
 // ---------------------------------------------------------------------------
@@ -207,9 +226,7 @@ using RefusedOutput = CommandTest<Refusal>;
 TEST_P(RefusedOutput, IsRefusedBeforeAnythingIsWritten) {
     row.setup(root);
     const std::string out = Expand(row.out, root);
-    const FolderState before = StateOf(root);
-    FolderWatch watch;
-    WatchAll(watch, root);
+    WatchFolder();
 
     const ChildEnd end = RunChild({{command, Expand(row.file, root), "-o", out}, root});
 
@@ -228,14 +245,10 @@ TEST_P(RefusedOutput, IsRefusedBeforeAnythingIsWritten) {
             << "no reason given in: " << end.err;
     }
     EXPECT_EQ(end.out, "");
-    ExpectNoNameMade(watch);
-    ExpectOnlyWritten(before, StateOf(root));
+    ExpectFolderUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RefusedOutput,
-                         ::testing::Combine(::testing::ValuesIn(kCommands),
-                                            ::testing::ValuesIn(kRefusals)),
-                         TestName<Refusal>);
+INSTANTIATE_TEST_SUITE_P(Names, RefusedOutput, EachCommandWith(kRefusals), TestName<Refusal>);
 
 // ---------------------------------------------------------------------------
 // Standard output, devices and FIFOs, written as they are.
@@ -340,9 +353,7 @@ TEST_P(WrittenThrough, KeepsItsKindAndGetsTheWholeOutput) {
     if (const std::string cannot = row.setup(root); !cannot.empty()) {
         GTEST_SKIP() << cannot;
     }
-    const FolderState before = StateOf(root);
-    FolderWatch watch;
-    WatchAll(watch, root);
+    WatchFolder();
     std::optional<FifoReader> reader;
     if (row.receiver == Receiver::Fifo) {
         reader.emplace(root / row.out);
@@ -371,14 +382,11 @@ TEST_P(WrittenThrough, KeepsItsKindAndGetsTheWholeOutput) {
     if (command == std::string("render")) {
         EXPECT_EQ(reference.substr(0, 4), "\x89PNG");
     }
-    ExpectNoNameMade(watch);
-    ExpectOnlyWritten(before, StateOf(root));
+    ExpectFolderUnchanged();
     ExpectSystemDevicesIntact();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WrittenThrough,
-                         ::testing::Combine(::testing::ValuesIn(kCommands),
-                                            ::testing::ValuesIn(kKeptOutputs)),
+INSTANTIATE_TEST_SUITE_P(Outputs, WrittenThrough, EachCommandWith(kKeptOutputs),
                          TestName<KeptOutput>);
 
 // Another user of a shared folder keeps exchanging the FIFO that the runs
@@ -452,9 +460,7 @@ TEST_P(UnwritableOutput, FailsWithTheReasonAndChangesNothing) {
         GTEST_SKIP() << cannot;
     }
     const std::string out = Expand(row.out, root);
-    const FolderState before = StateOf(root);
-    FolderWatch watch;
-    WatchAll(watch, root);
+    WatchFolder();
 
     const ChildEnd end = RunChild({{command, "model.bin", "-o", out}, root});
 
@@ -462,14 +468,11 @@ TEST_P(UnwritableOutput, FailsWithTheReasonAndChangesNothing) {
     EXPECT_THAT(end.err, HasSubstr("cannot write \"" + out + "\""));
     EXPECT_THAT(end.err, HasSubstr(std::strerror(row.reason)));
     EXPECT_EQ(end.out, "");
-    ExpectNoNameMade(watch);
-    ExpectOnlyWritten(before, StateOf(root));
+    ExpectFolderUnchanged();
     ExpectSystemDevicesIntact();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutput,
-                         ::testing::Combine(::testing::ValuesIn(kCommands),
-                                            ::testing::ValuesIn(kUnwritables)),
+INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutput, EachCommandWith(kUnwritables),
                          TestName<Unwritable>);
 
 // ---------------------------------------------------------------------------
@@ -479,7 +482,8 @@ struct Destination {
     const char* name;
     void (*setup)(const fs::path& root);
     const char* out;
-    const char* receiver;  // the file that gets the output
+    const char* receiver;          // the file that gets the output
+    const char* linkTo = nullptr;  // what `out` is made a link to, after setup
 };
 
 void OldRealFile(const fs::path& r) {
@@ -499,32 +503,13 @@ const Destination kDestinations[] = {
     {"Existing", [](const fs::path& r) { WriteText(r / "result.out", "old contents\n"); },
      "result.out", "result.out"},
     {"InSubfolder", NoSetup, "sub/result.out", "sub/result.out"},
-    {"RelativeLink",
-     [](const fs::path& r) {
-         OldRealFile(r);
-         fs::create_symlink("real.out", r / "link.out");
-     },
-     "link.out", "real.out"},
-    {"AbsoluteLink",
-     [](const fs::path& r) {
-         OldRealFile(r);
-         fs::create_symlink(r / "real.out", r / "link.out");
-     },
-     "link.out", "real.out"},
-    {"LinkIntoAnotherFolder",
-     [](const fs::path& r) {
-         OldFilesFolder(r);
-         fs::create_symlink("../files/real.out", r / "links" / "link.out");
-     },
-     "links/link.out", "files/real.out"},
-    {"DanglingLink", [](const fs::path& r) { fs::create_symlink("made.out", r / "link.out"); },
-     "link.out", "made.out"},
-    {"DanglingLinkIntoAnotherFolder",
-     [](const fs::path& r) {
-         OldFilesFolder(r);
-         fs::create_symlink("../files/made.out", r / "links" / "link.out");
-     },
-     "links/link.out", "files/made.out"},
+    {"RelativeLink", OldRealFile, "link.out", "real.out", "real.out"},
+    {"AbsoluteLink", OldRealFile, "link.out", "real.out", "%ROOT%/real.out"},
+    {"LinkIntoAnotherFolder", OldFilesFolder, "links/link.out", "files/real.out",
+     "../files/real.out"},
+    {"DanglingLink", NoSetup, "link.out", "made.out", "made.out"},
+    {"DanglingLinkIntoAnotherFolder", OldFilesFolder, "links/link.out", "files/made.out",
+     "../files/made.out"},
     {"LongName", NoSetup, kLongName.c_str(), kLongName.c_str()},
 };
 
@@ -534,9 +519,10 @@ TEST_P(WrittenFile, IsRenamedIntoPlaceFromATemporaryFileBesideIt) {
     const std::string reference = Reference(command, "model.bin", root);
     ASSERT_FALSE(reference.empty());
     row.setup(root);
-    const FolderState before = StateOf(root);
-    FolderWatch watch;
-    WatchAll(watch, root);
+    if (row.linkTo != nullptr) {
+        fs::create_symlink(Expand(row.linkTo, root), root / row.out);
+    }
+    WatchFolder();
 
     const ChildEnd end = RunChild({{command, "model.bin", "-o", row.out}, root});
 
@@ -589,23 +575,26 @@ TEST_P(WrittenFile, IsRenamedIntoPlaceFromATemporaryFileBesideIt) {
     EXPECT_TRUE(renamed) << "no temporary file in " << folder << " was renamed to " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WrittenFile,
-                         ::testing::Combine(::testing::ValuesIn(kCommands),
-                                            ::testing::ValuesIn(kDestinations)),
-                         TestName<Destination>);
+INSTANTIATE_TEST_SUITE_P(Files, WrittenFile, EachCommandWith(kDestinations), TestName<Destination>);
 
-// A file that is replaced keeps its permission bits, whatever the umask, and
-// so does the file behind a link.
-class ReplacedFile : public ::testing::TestWithParam<std::tuple<mode_t, bool>> {};
-
-TEST_P(ReplacedFile, KeepsItsMode) {
-    const auto [mode, throughLink] = GetParam();
+// A folder with the model and an old result.obj in it, and what an export of
+// the model gives in a new file.
+struct OldResult {
+    OldResult() { WriteText(file, "old contents\n"); }
     TempDir dir;
     const std::string model = dir.Write("model.bin", Triangle());
     const std::string reference = Reference("export", model, dir.Path());
-    ASSERT_FALSE(reference.empty());
     const fs::path file = dir.Path() / "result.obj";
-    WriteText(file, "old contents\n");
+};
+
+// A file that is replaced keeps its permission bits, whatever the umask, and
+// so does the file behind a link.
+class ReplacedFile : public ::testing::TestWithParam<std::tuple<mode_t, bool>>,
+                     protected OldResult {};
+
+TEST_P(ReplacedFile, KeepsItsMode) {
+    const auto [mode, throughLink] = GetParam();
+    ASSERT_FALSE(reference.empty());
     ASSERT_EQ(::chmod(file.c_str(), mode), 0);
     if (throughLink) {
         fs::create_symlink("result.obj", dir.Path() / "link.obj");
@@ -634,17 +623,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplacedFile,
                              return std::string(name);
                          });
 
-TEST(ReplacedFileOwner, StaysWithTheFile) {
+class ReplacedFileOwner : public ::testing::Test, protected OldResult {};
+
+TEST_F(ReplacedFileOwner, StaysWithTheFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a file to another user; run as root to check that "
                         "a replaced file keeps its owner";
     }
-    TempDir dir;
-    const std::string model = dir.Write("model.bin", Triangle());
-    const std::string reference = Reference("export", model, dir.Path());
     ASSERT_FALSE(reference.empty());
-    const fs::path file = dir.Path() / "result.obj";
-    WriteText(file, "old contents\n");
     ASSERT_EQ(::chown(file.c_str(), 12345, 12345), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
 

@@ -57,6 +57,11 @@ class ModelBuilder {
         }
         return *this;
     }
+    // Bytes as they come, such as those of a generated model.
+    ModelBuilder& Raw(const std::vector<std::uint8_t>& bytes) {
+        Put(bytes.data(), bytes.size());
+        return *this;
+    }
     ModelBuilder& Int16(std::int16_t value) {
         const std::uint8_t raw[2] = {static_cast<std::uint8_t>(value & 0xFF),
                                      static_cast<std::uint8_t>((value >> 8) & 0xFF)};
@@ -222,6 +227,11 @@ class TempDir {
     std::string Write(const std::string& name, const ModelBuilder& model) const {
         const auto path = path_ / name;
         model.WriteTo(path);
+        return path.string();
+    }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        const auto path = path_ / name;
+        WriteFile(path, bytes);
         return path.string();
     }
 

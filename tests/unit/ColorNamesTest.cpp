@@ -2,6 +2,8 @@
 // for a color state.
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <map>
 #include <string>
 
 #include "model/ColorNames.h"
@@ -16,27 +18,43 @@ ColorNameTable FilledTable() {
     return names;
 }
 
+// The names as a user knows them: the grays from Black to White; each hue
+// plain, then in Dark, Medium and Light steps; lit ("[L]") forms of some;
+// and a few names of their own. Every code keeps its code and shows its
+// color word's address, but for Textured, which has none.
 TEST(ShowColor, NamesEveryCodeOfTheTable) {
-    const char* const expected[COLOR_NAME_COUNT] = {
-        "Black",         "Dark Gray",     "Gray",          "Light Gray",   "White",
-        "Red",           "Green",         "Blue",          "Orange",       "Yellow",
-        "Brown",         "Tan",           "Rust",          "Olive",        "Water",
-        "[L]Red",        "[L]Green",      "[L]Blue",       "[L]Aqua",      "[L]Orange",
-        "[L]Yellow",     "[L]White",      "Unknown",       "Dark Red",     "Dark Green",
-        "Dark Blue",     "Dark Orange",   "Dark Yellow",   "Dark Brown",   "Dark Tan",
-        "Dark Rust",     "Dark Olive",    "Medium Red",    "Medium Green", "Medium Blue",
-        "Medium Orange", "Medium Yellow", "Medium Brown",  "Medium Tan",   "Medium Rust",
-        "Medium Olive",  "Light Red",     "Light Green",   "Light Blue",   "Light Orange",
-        "Light Yellow",  "Light Brown",   "Light Tan",     "Light Rust",   "Light Olive",
-        "[L]Dark Gray",  "[L]Gray",       "[L]Light Gray", "Textured",
+    const std::string grays[] = {"Black", "Dark Gray", "Gray", "Light Gray", "White"};
+    const std::string hues[] = {"Red",   "Green", "Blue", "Orange", "Yellow",
+                                "Brown", "Tan",   "Rust", "Olive"};
+    std::map<int, std::string> expected = {
+        // by the code's place past 0xF000
+        {0x0E, "Water"},    {0x12, "[L]Aqua"}, {0x13, "[L]Orange"}, {0x14, "[L]Yellow"},
+        {0x15, "[L]White"}, {0x16, "Unknown"}, {0x35, "Textured"},
     };
+    for (int k = 0; k < 5; ++k) {
+        expected[k] = grays[k];
+    }
+    for (int k = 0; k < 9; ++k) {
+        expected[0x05 + k] = hues[k];
+        expected[0x17 + k] = "Dark " + hues[k];
+        expected[0x20 + k] = "Medium " + hues[k];
+        expected[0x29 + k] = "Light " + hues[k];
+    }
+    for (int k = 0; k < 3; ++k) {
+        expected[0x0F + k] = "[L]" + hues[k];
+        expected[0x32 + k] = "[L]" + grays[1 + k];
+    }
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(COLOR_NAME_COUNT)) << "each code once";
+
     const ColorNameTable names = FilledTable();
-    for (int entry = 0; entry < COLOR_NAME_COUNT; ++entry) {
-        const auto code = static_cast<std::int16_t>(-4096 + entry);
+    for (const auto& [entry, name] : expected) {
+        const auto code = static_cast<std::int16_t>(COLOR_CODE_BASE + entry);
+        SCOPED_TRACE(testing::Message() << "0xF0" << std::hex << std::uppercase << std::setw(2)
+                                        << std::setfill('0') << entry);
         ColorState color{code, ' '};
         const ColorTexts texts = ShowColor(color, names, 620);
-        EXPECT_EQ(texts.Label11, expected[entry]) << "0xF0" << std::hex << entry;
-        EXPECT_EQ(texts.Label13, entry == 53 ? "" : " 620") << "0xF0" << std::hex << entry;
+        EXPECT_EQ(texts.Label11, name);
+        EXPECT_EQ(texts.Label13, code == COLOR_TEXTURED ? "" : " 620");
         EXPECT_EQ(color.ColorCode, code);
     }
 }

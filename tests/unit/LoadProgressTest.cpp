@@ -28,11 +28,7 @@ class RecordingProgress : public WalkProgress {
 };
 
 std::string WriteShape(const TempDir& dir, ModelShape shape, std::size_t size) {
-    ModelBuilder model;
-    for (std::uint8_t byte : GenerateModelBytes(shape, 7, size)) {
-        model.Byte(byte);
-    }
-    return dir.Write(std::string(ShapeName(shape)) + ".mdl", model);
+    return dir.Write(std::string(ShapeName(shape)) + ".mdl", GenerateModelBytes(shape, 7, size));
 }
 
 class LoadProgress : public ::testing::TestWithParam<ModelShape> {};

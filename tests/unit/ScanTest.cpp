@@ -30,6 +30,18 @@ Entries EntriesOf(const ViewerCore& core) {
     return entries;
 }
 
+// A harness of its own for one case of a table, with the test's walk, that
+// has chosen and loaded `model` from a file of its own.
+struct CaseRun : CoreHarness {
+    CaseRun(WalkMethod walk, const ModelBuilder& model) {
+        core.SetWalk(WalkOf(walk));
+        file = dir.Write("m.mdl", model);
+        Load(file);
+    }
+    TempDir dir;
+    std::string file;
+};
+
 class ScanTest : public ::testing::TestWithParam<WalkMethod> {
   protected:
     ScanTest() { h.core.SetWalk(WalkOf(GetParam())); }
@@ -138,10 +150,7 @@ TEST_P(ScanTest, FindsRecordsOnlyWithinTheSearchOfTheNearestPointListBefore) {
         SCOPED_TRACE(c.what);
         ModelBuilder model;
         c.build(model);
-        TempDir caseDir;
-        CoreHarness run;
-        run.core.SetWalk(WalkOf(GetParam()));
-        run.Load(caseDir.Write("m.mdl", model));
+        const CaseRun run(GetParam(), model);
         EXPECT_EQ(EntriesOf(run.core), c.entries);
         EXPECT_EQ(run.beeper.count, 50);
         EXPECT_TRUE(run.core.NavigationEnabled());
@@ -168,10 +177,7 @@ TEST_P(ScanTest, PassesOverFailingRecordsAndSearchesOn) {
         ModelBuilder model;
         model.Points6({{1, 2, 3}}, -4096).Polygon(c.indices, c.count, c.marker);
         model.At(200).Polygon({1});
-        TempDir caseDir;
-        CoreHarness run;
-        run.core.SetWalk(WalkOf(GetParam()));
-        run.Load(caseDir.Write("m.mdl", model));
+        const CaseRun run(GetParam(), model);
         EXPECT_EQ(EntriesOf(run.core), (Entries{{0, 200}}));
         EXPECT_EQ(run.core.Text(Field::Label3), " 200");
     }
@@ -306,10 +312,7 @@ TEST_P(ScanTest, ShowsTheColorOfTheLastPointListTheWalkRead) {
         SCOPED_TRACE(c.what);
         ModelBuilder model;
         c.build(model);
-        TempDir caseDir;
-        CoreHarness run;
-        run.core.SetWalk(WalkOf(GetParam()));
-        run.Load(caseDir.Write("m.mdl", model));
+        const CaseRun run(GetParam(), model);
         EXPECT_EQ(run.core.Count(), c.count);
         EXPECT_EQ(run.core.Text(Field::Label11), c.label11);
         const std::string label13 =
@@ -376,21 +379,17 @@ TEST_P(ScanTest, AFileThatCannotBeOpenedChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir caseDir;
-        CoreHarness run;
-        run.core.SetWalk(WalkOf(GetParam()));
         ModelBuilder model;
         model.Points6({{1, 1, 1}}, -4096).Polygon({1});
-        const std::string file = caseDir.Write("x.mdl", model);
-        run.Load(file);
+        CaseRun run(GetParam(), model);
         run.core.Next();
         const StatusFields before = run.core.Fields();
-        c.spoil(file);
+        c.spoil(run.file);
         run.ResetLogs();
         run.core.Scan();
         EXPECT_TRUE(run.journal.lines.empty());
         ASSERT_EQ(run.errors.errors.size(), 1u);
-        EXPECT_EQ(run.errors.errors[0].path, file);
+        EXPECT_EQ(run.errors.errors[0].path, run.file);
         if (!c.reason.empty()) {
             EXPECT_EQ(run.errors.errors[0].reason, c.reason);
         }

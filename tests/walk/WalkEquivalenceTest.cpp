@@ -99,15 +99,18 @@ void ExpectSameState(const ViewerCore& fast, const ViewerCore& slow, bool lastOn
     }
 }
 
+// The same state, the same drawing and the same fields written, in order.
+void ExpectSameLoad(const CoreHarness& fast, const CoreHarness& slow) {
+    ExpectSameState(fast.core, slow.core);
+    ASSERT_EQ(fast.canvas.calls, slow.canvas.calls);
+    ASSERT_EQ(fast.status.writes, slow.status.writes);
+}
+
 TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
     TempDir dir;
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        ModelBuilder model;
-        for (std::uint8_t byte : Crowded(seed, 200 + seed * 97)) {
-            model.Byte(byte);
-        }
-        const std::string path = dir.Write("crowded.mdl", model);
+        const std::string path = dir.Write("crowded.mdl", Crowded(seed, 200 + seed * 97));
         ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
 
         CoreHarness fast, slow;
@@ -116,9 +119,7 @@ TEST(WalkEquivalence, CrowdedFilesGiveTheSameReplayAndState) {
         slow.core.StepMagnification();
         fast.Load(path);
         slow.Load(path);
-        ExpectSameState(fast.core, slow.core);
-        EXPECT_EQ(fast.canvas.calls, slow.canvas.calls);
-        EXPECT_EQ(fast.status.writes, slow.status.writes);
+        ExpectSameLoad(fast, slow);
     }
 }
 
@@ -135,11 +136,8 @@ TEST(WalkEquivalence, GeneratedShapesGiveTheSameReplay) {
                                                                       : 256 * 1024;
         for (std::uint64_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(ShapeName(shape)) + " seed " + std::to_string(seed));
-            ModelBuilder model;
-            for (std::uint8_t byte : GenerateModelBytes(shape, seed, size)) {
-                model.Byte(byte);
-            }
-            const std::string path = dir.Write("generated.mdl", model);
+            const std::string path =
+                dir.Write("generated.mdl", GenerateModelBytes(shape, seed, size));
             ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
         }
     }
@@ -154,10 +152,7 @@ TEST(WalkEquivalence, PiecesAtTheVeryEnd) {
     for (const auto& tail : tails) {
         for (int lead = 0; lead < 40; lead += 13) {
             ModelBuilder model;
-            model.Points6({{1, 2, 3}, {4, 5, 6}}, -4090).Polygon({1, 2}).Zeros(lead);
-            for (std::uint8_t byte : tail) {
-                model.Byte(byte);
-            }
+            model.Points6({{1, 2, 3}, {4, 5, 6}}, -4090).Polygon({1, 2}).Zeros(lead).Raw(tail);
             const std::string path = dir.Write("tail.mdl", model);
             ASSERT_EQ(Replay(path, WalkMethod::Fast), Replay(path, WalkMethod::StepByStep));
         }
@@ -174,18 +169,12 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
     TempDir dir;
     std::vector<std::string> paths;
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        ModelBuilder model;
-        for (std::uint8_t byte : Crowded(seed, 20000 + seed * 3001)) {
-            model.Byte(byte);
-        }
-        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
+        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl",
+                                  Crowded(seed, 20000 + seed * 3001)));
     }
     for (const ModelShape shape : {ModelShape::Model, ModelShape::Noise}) {
-        ModelBuilder model;
-        for (std::uint8_t byte : GenerateModelBytes(shape, 7, 128 * 1024)) {
-            model.Byte(byte);
-        }
-        paths.push_back(dir.Write(std::string(ShapeName(shape)) + ".mdl", model));
+        paths.push_back(dir.Write(std::string(ShapeName(shape)) + ".mdl",
+                                  GenerateModelBytes(shape, 7, 128 * 1024)));
     }
     for (const std::string& path : paths) {
         CoreHarness slow;
@@ -197,9 +186,7 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
             CoreHarness fast;
             fast.core.SetWalk(WalkOf(WalkMethod::Fast), division);
             fast.Load(path);
-            ExpectSameState(fast.core, slow.core);
-            ASSERT_EQ(fast.canvas.calls, slow.canvas.calls);
-            ASSERT_EQ(fast.status.writes, slow.status.writes);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameLoad(fast, slow));
         }
     }
 }
@@ -212,20 +199,14 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
     TempDir dir;
     std::vector<std::string> paths;
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        ModelBuilder model;
-        for (std::uint8_t byte : Crowded(seed, 3000 + seed * 1709)) {
-            model.Byte(byte);
-        }
-        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
+        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl",
+                                  Crowded(seed, 3000 + seed * 1709)));
     }
     for (const ModelShape shape :
          {ModelShape::Model, ModelShape::PackedRecords, ModelShape::Amplified}) {
-        ModelBuilder model;
         const std::size_t size = shape == ModelShape::Amplified ? 10220 : 48 * 1024;
-        for (std::uint8_t byte : GenerateModelBytes(shape, 5, size)) {
-            model.Byte(byte);
-        }
-        paths.push_back(dir.Write(std::string(ShapeName(shape)) + ".mdl", model));
+        paths.push_back(
+            dir.Write(std::string(ShapeName(shape)) + ".mdl", GenerateModelBytes(shape, 5, size)));
     }
     // The calls are compared, not the journal of them.
     const auto unjournaled = [](CoreHarness& h) {
@@ -256,9 +237,7 @@ TEST(WalkEquivalence, AtThePolygonLimitBothWalksStopAlike) {
                 fast.core.SetWalk(WalkOf(WalkMethod::Fast), division);
                 fast.core.SetPolygonLimit(limit);
                 fast.Load(path);
-                ExpectSameState(fast.core, slow.core);
-                ASSERT_EQ(fast.canvas.calls, slow.canvas.calls);
-                ASSERT_EQ(fast.status.writes, slow.status.writes);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameLoad(fast, slow));
                 ASSERT_EQ(fast.errors.limits.size(), 1u);
                 EXPECT_EQ(fast.errors.limits[0].Message(), slow.errors.limits[0].Message());
             }
@@ -286,20 +265,13 @@ TEST(WalkEquivalence, ALoadThatOnlyCountsShowsWhatTheDrawingLoadShows) {
     for (const ModelShape shape : ALL_SHAPES) {
         const std::size_t size = shape == ModelShape::Amplified ? 4096 : 192 * 1024;
         for (std::uint64_t seed = 1; seed <= 2; ++seed) {
-            ModelBuilder model;
-            for (std::uint8_t byte : GenerateModelBytes(shape, seed, size)) {
-                model.Byte(byte);
-            }
-            paths.push_back(
-                dir.Write(std::string(ShapeName(shape)) + std::to_string(seed) + ".mdl", model));
+            paths.push_back(dir.Write(std::string(ShapeName(shape)) + std::to_string(seed) + ".mdl",
+                                      GenerateModelBytes(shape, seed, size)));
         }
     }
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-        ModelBuilder model;
-        for (std::uint8_t byte : Crowded(seed, 3000 + seed * 977)) {
-            model.Byte(byte);
-        }
-        paths.push_back(dir.Write("crowded" + std::to_string(seed) + ".mdl", model));
+        paths.push_back(
+            dir.Write("crowded" + std::to_string(seed) + ".mdl", Crowded(seed, 3000 + seed * 977)));
     }
     const std::size_t made = paths.size();
     const std::string kept = std::string(QUILMO_TEST_DATA) + "/regressions";
@@ -368,11 +340,8 @@ int LoadWithoutThreads(const std::string& path, const CoreHarness& reference) {
 // thread and shows the same.
 TEST(WalkEquivalence, WithoutThreadsToStartTheLoadIsTheSame) {
     TempDir dir;
-    ModelBuilder model;
-    for (std::uint8_t byte : GenerateModelBytes(ModelShape::Model, 3, 64 * 1024)) {
-        model.Byte(byte);
-    }
-    const std::string path = dir.Write("model.mdl", model);
+    const std::string path =
+        dir.Write("model.mdl", GenerateModelBytes(ModelShape::Model, 3, 64 * 1024));
     ::chmod(dir.Path().c_str(), 0755);  // nobody reads the file too
     ::chmod(path.c_str(), 0644);
     CoreHarness slow;
