@@ -4,7 +4,6 @@
 #include <atomic>
 #include <barrier>
 #include <cassert>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
@@ -35,12 +34,8 @@ constexpr std::size_t START_POINTS = 8192;
 // over it left it. A thread that has drawn its band goes on to cut its share
 // of the next batch; only then does it wait for the others.
 //
-// Outlines crowd where the model lies, mostly about the middle rows, so bands
-// of equal height would leave most threads waiting for one. While the threads
-// wait for each other between cutting a batch and drawing it, the bands of
-// the batch after are moved so that each takes as long to draw as the others
-// took before. Two layouts of the bands take turns: the one being drawn and
-// the one the next batch is cut into.
+// The bands are of equal height. Outlines crowd about the middle rows, yet
+// bands moved to even out the threads' times drew no faster.
 //
 // A thread whose work fails, mostly for want of memory as its lists of pieces
 // grow, keeps the failure for the calling thread and sets `passOver_`: from
@@ -96,8 +91,6 @@ class BandedOutlines::Pipeline {
           batchRuns_(std::max<std::size_t>(batchPoints / 4, 1)),
           startPoints_(std::min(batchPoints_, START_POINTS)),
           whole_(whole),
-          rowTime_(static_cast<std::size_t>(whole.rowEnd), 1.0),
-          bandTime_(threads_, 0),
           pieces_(2 * threads_ * threads_),
           solid_(static_cast<std::size_t>(std::max<std::int64_t>(whole_.rowEnd, 0))),
           meeting_(threads, Meeting{this}) {
@@ -105,15 +98,13 @@ class BandedOutlines::Pipeline {
             solid.spans.resize(static_cast<std::size_t>(
                 (std::max<std::int64_t>(whole_.rowEnd, 0) + CHUNK_ROWS - 1) / CHUNK_ROWS));
         }
-        for (Layout& layout : layouts_) {
-            layout.bandEnds.resize(threads_);
-            layout.bandOfRow.resize(static_cast<std::size_t>(whole_.rowEnd));
-            for (std::size_t k = 0; k < threads_; ++k) {
-                layout.bandEnds[k] = whole_.rowEnd * static_cast<std::int64_t>(k + 1) /
-                                     static_cast<std::int64_t>(threads_);
-            }
-            layout.NumberRows();
+        layout_.bandEnds.resize(threads_);
+        layout_.bandOfRow.resize(static_cast<std::size_t>(whole_.rowEnd));
+        for (std::size_t k = 0; k < threads_; ++k) {
+            layout_.bandEnds[k] = whole_.rowEnd * static_cast<std::int64_t>(k + 1) /
+                                  static_cast<std::int64_t>(threads_);
         }
+        layout_.NumberRows();
     }
 
     // Ends the threads. What they were handed and have not drawn yet is
@@ -255,7 +246,7 @@ class BandedOutlines::Pipeline {
         Pipeline* pipeline;
         void operator()() noexcept {
             pipeline->drawBatch_ = !pipeline->passOver_.load(std::memory_order_relaxed);
-            pipeline->MoveBands();
+            pipeline->GatherChunks(pipeline->meetings_++);
         }
     };
 
@@ -342,7 +333,7 @@ class BandedOutlines::Pipeline {
             }
             handed_.notify_all();  // the others, as the calling thread woke only one
             const Batch& batch = batches_[n % RING];
-            const Layout& layout = layouts_[n % 2];
+            const Layout& layout = layout_;
             const std::size_t runs = batch.runs.size();
             // The rectangles of the meeting before, for batch n - 1.
             const SolidChunks none;
@@ -360,13 +351,11 @@ class BandedOutlines::Pipeline {
                 Band band = whole_;
                 band.rowBegin = layout.BandBegin(k);
                 band.rowEnd = layout.bandEnds[k];
-                const auto start = std::chrono::steady_clock::now();
                 if (batch.eraseFirst) {
                     FillBand(band, background_);
                     SolidRows(band, background_);
                 }
                 DrawPieces(band, n, k);
-                bandTime_[k] = (std::chrono::steady_clock::now() - start).count();
             }
             const std::lock_guard lock(mutex_);
             if (++drawnBands_ == threads_) {
@@ -602,48 +591,6 @@ class BandedOutlines::Pipeline {
         }
     }
 
-    // Between cutting batch n and drawing it: every thread has drawn batch
-    // n - 1, so its layout is free. Takes the time each band of it took,
-    // spread evenly over its rows, into the time known for each row (older
-    // batches counting half as much at each step), and cuts the rows into
-    // bands of equal time, each at least one row, for batch n + 1.
-    void MoveBands() {
-        const std::uint64_t n = meetings_++;
-        GatherChunks(n);
-        if (n == 0) {
-            return;  // both layouts are still the first one
-        }
-        Layout& layout = layouts_[(n + 1) % 2];
-        double total = 0;
-        for (std::size_t k = 0; k < threads_; ++k) {
-            const std::int64_t begin = layout.BandBegin(k), end = layout.bandEnds[k];
-            const double perRow =
-                static_cast<double>(bandTime_[k]) / static_cast<double>(end - begin);
-            for (std::int64_t row = begin; row < end; ++row) {
-                double& known = rowTime_[static_cast<std::size_t>(row)];
-                known = 0.5 * known + 0.5 * perRow;
-                total += known;
-            }
-        }
-        if (!(total > 0)) {
-            return;
-        }
-        const std::int64_t rows = whole_.rowEnd;
-        const auto bands = static_cast<std::int64_t>(threads_);
-        double sum = 0;
-        std::int64_t row = 0;
-        for (std::int64_t k = 0; k + 1 < bands; ++k) {
-            const double share = total * static_cast<double>(k + 1) / static_cast<double>(bands);
-            while (row < rows && sum + rowTime_[static_cast<std::size_t>(row)] <= share) {
-                sum += rowTime_[static_cast<std::size_t>(row)];
-                ++row;
-            }
-            const std::int64_t lowest = k == 0 ? 1 : layout.bandEnds[k - 1] + 1;
-            layout.bandEnds[k] = std::clamp(row, lowest, rows - (bands - 1 - k));
-        }
-        layout.NumberRows();
-    }
-
     const Rgb background_;
     const double scale_;  // pixels for each canvas pixel, each way
     const std::size_t threads_;
@@ -656,12 +603,10 @@ class BandedOutlines::Pipeline {
     bool onCaller_ = false;  // set when the threads could not be started
 
     // Used by the threads between two meetings, each its own part.
-    Layout layouts_[2];                   // for even and odd batches
-    std::vector<double> rowTime_;         // for MoveBands
-    std::vector<std::int64_t> bandTime_;  // how long each thread drew its band
-    std::vector<Pieces> pieces_;          // for even and odd batches, by cutter, by band
-    std::vector<SolidRun> solid_;         // by row
-    SolidChunks chunks_[2];               // gathered at even and odd meetings
+    Layout layout_;
+    std::vector<Pieces> pieces_;   // for even and odd batches, by cutter, by band
+    std::vector<SolidRun> solid_;  // by row
+    SolidChunks chunks_[2];        // gathered at even and odd meetings
     std::uint64_t meetings_ = 0;
     bool drawBatch_ = false;         // set at each meeting
     std::barrier<Meeting> meeting_;  // between cutting a batch and drawing it
