@@ -26,13 +26,14 @@ std::int64_t PixelOf(float twips, double scale) {
 
 namespace raster {
 
-namespace {
-
-// CutLine, for any way of finding a row's band and of taking each piece, so
-// that a line drawn at once draws its piece straight into the picture.
-template <typename BandOf, typename Take>
-void Cut(const Band& image, const std::int64_t* bandEnds, BandOf bandOf, std::int64_t x0,
-         std::int64_t y0, std::int64_t x1, std::int64_t y1, Rgb rgb, Take take) {
+void CutLine(const Band& image, BandRows bands, PixelPoint from, PixelPoint to, Rgb rgb,
+             PieceSink& sink) {
+    const std::int64_t x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
+    const std::int64_t* const bandEnds = bands.ends;
+    const auto bandOf = [bands](std::int64_t row) {
+        return bands.bandOfRow == nullptr ? std::size_t{0}
+                                          : bands.bandOfRow[static_cast<std::size_t>(row)];
+    };
     const std::int64_t width = image.width;
     const std::int64_t height = image.rowEnd;
     if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0 ||
@@ -51,8 +52,8 @@ void Cut(const Band& image, const std::int64_t* bandEnds, BandOf bandOf, std::in
     const std::int64_t dc = c1 - c0;
     if (da == 0) {
         // One pixel, on the canvas by the test above.
-        take(bandOf(y0),
-             Piece{static_cast<std::int32_t>(y0 * image.stride + x0), 0, 0, 1, 1, 0, 0, rgb});
+        sink.Take(bandOf(y0),
+                  Piece{static_cast<std::int32_t>(y0 * image.stride + x0), 0, 0, 1, 1, 0, 0, rgb});
         return;
     }
     // Step s (from a0) has the minor offset q(s) = floor((2 s dc + da) / (2 da))
@@ -132,7 +133,7 @@ void Cut(const Band& image, const std::int64_t* bandEnds, BandOf bandOf, std::in
             // The last step with q >= bandBegin - c0.
             end = std::min(last, FloorDivide(da - (bandBegin - c0) * denominator, -2 * dc));
         }
-        take(band, piece(s, q, end - s + 1));
+        sink.Take(band, piece(s, q, end - s + 1));
         if (end >= last) {
             return;
         }
@@ -146,22 +147,23 @@ void Cut(const Band& image, const std::int64_t* bandEnds, BandOf bandOf, std::in
     }
 }
 
-}  // namespace
+namespace {
 
-void CutLine(const Band& image, BandRows bands, PixelPoint from, PixelPoint to, Rgb rgb,
-             PieceSink& sink) {
-    Cut(
-        image, bands.ends,
-        [bands](std::int64_t row) { return bands.bandOfRow[static_cast<std::size_t>(row)]; },
-        from.x, from.y, to.x, to.y, rgb,
-        [&sink](std::size_t band, const Piece& piece) { sink.Take(band, piece); });
-}
+class DrawInPlace final : public PieceSink {
+  public:
+    explicit DrawInPlace(const Band& image) : image_(image) {}
+    void Take(std::size_t, const Piece& piece) override { DrawPiece(image_, piece); }
+
+  private:
+    const Band& image_;
+};
+
+}  // namespace
 
 void DrawLine(const Band& image, PixelPoint from, PixelPoint to, Rgb rgb) {
     const std::int64_t bandEnds[] = {image.rowEnd};
-    Cut(
-        image, bandEnds, [](std::int64_t) { return std::size_t{0}; }, from.x, from.y, to.x, to.y,
-        rgb, [&image](std::size_t, const Piece& piece) { DrawPiece(image, piece); });
+    DrawInPlace draw(image);
+    CutLine(image, {bandEnds, nullptr}, from, to, rgb, draw);
 }
 
 void DrawRun(const Band& image, const CanvasPoint* points, std::size_t count, bool closed, Rgb rgb,

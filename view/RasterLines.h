@@ -168,7 +168,7 @@ class PieceSink {
 };
 
 // Bands of rows: `ends[b]` is the row after band b, `bandOfRow[row]` the band
-// of a row.
+// of a row, or, when null, one band of all rows.
 struct BandRows {
     const std::int64_t* ends = nullptr;
     const std::size_t* bandOfRow = nullptr;
