@@ -147,131 +147,6 @@ inline void DrawPiece(const Band& band, const Piece& piece) {
     }
 }
 
-// Steps along the longer axis, one pixel per column (or row), and takes on the
-// shorter axis the pixel nearest to the exact line, halves going to the larger
-// coordinate. The ends are ordered first, so a line and its reverse set the
-// same pixels. Only the steps whose pixel lies on the canvas are kept, worked
-// out from the same formula, so a line that runs far off the canvas costs no
-// more than one that crosses it. These steps are cut where the line passes
-// from one band of rows to the next, and each piece is handed to `take` with
-// its band: `bandOf(row)` is the band of a row and `bandEnds[b]` the row after
-// band b.
-template <typename BandOf, typename Take>
-void CutLine(const Band& image, const std::int64_t* bandEnds, BandOf bandOf, std::int64_t x0,
-             std::int64_t y0, std::int64_t x1, std::int64_t y1, Rgb rgb, Take take) {
-    const std::int64_t width = image.width;
-    const std::int64_t height = image.rowEnd;
-    if (std::max(x0, x1) < 0 || std::min(x0, x1) >= width || std::max(y0, y1) < 0 ||
-        std::min(y0, y1) >= height) {
-        return;
-    }
-    const bool alongX = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
-    // Major (a) and minor (c) coordinates, ordered along the major axis.
-    std::int64_t a0 = alongX ? x0 : y0, c0 = alongX ? y0 : x0;
-    std::int64_t a1 = alongX ? x1 : y1, c1 = alongX ? y1 : x1;
-    if (a0 > a1) {
-        std::swap(a0, a1);
-        std::swap(c0, c1);
-    }
-    const std::int64_t da = a1 - a0;
-    const std::int64_t dc = c1 - c0;
-    if (da == 0) {
-        // One pixel, on the canvas by the test above.
-        take(bandOf(y0),
-             Piece{static_cast<std::int32_t>(y0 * image.stride + x0), 0, 0, 1, 1, 0, 0, rgb});
-        return;
-    }
-    // Step s (from a0) has the minor offset q(s) = floor((2 s dc + da) / (2 da))
-    // from c0, which moves by at most one from step to step, and only one way.
-    const std::int64_t denominator = 2 * da;
-    const std::int64_t majorHi = (alongX ? width : height) - 1;
-    const std::int64_t lo = -c0;
-    const std::int64_t hi = (alongX ? height : width) - 1 - c0;
-    std::int64_t first = std::max<std::int64_t>(a0, 0) - a0;
-    std::int64_t last = std::min(a1, majorHi) - a0;
-    // q at `first`, where it is known without a division: 0 at step 0, and
-    // where the line enters the canvas on the minor axis, the edge it enters at.
-    bool known = first == 0;
-    std::int64_t quotient = 0;
-    const auto enter = [&](std::int64_t step, std::int64_t edge) {
-        if (step > first) {
-            first = step;
-            quotient = edge;
-            known = true;
-        }
-    };
-    // The steps whose q lies in [lo, hi]; each bound costs a division, so it
-    // is worked out only where the line crosses it.
-    if (dc > 0) {
-        // q >= lo: 2 s dc + da >= lo 2da; q <= hi: 2 s dc + da < (hi + 1) 2da.
-        if (lo > 0) {
-            enter(CeilDivide(lo * denominator - da, 2 * dc), lo);
-        }
-        if (dc > hi) {
-            last = std::min(last, FloorDivide((hi + 1) * denominator - da - 1, 2 * dc));
-        }
-    } else if (dc < 0) {
-        if (hi < 0) {
-            enter(CeilDivide(da - (hi + 1) * denominator + 1, -2 * dc), hi);
-        }
-        if (dc < lo) {
-            last = std::min(last, FloorDivide(da - lo * denominator, -2 * dc));
-        }
-    }
-    if (first > last) {
-        return;
-    }
-    if (!known) {
-        quotient = FloorDivide(2 * first * dc + da, denominator);
-    }
-    // Counted the other way round, a falling line carries just as a rising
-    // one does: when the remainder reaches 2 da.
-    const bool falling = dc < 0;
-    const std::int64_t majorStep = alongX ? 1 : image.stride;
-    const std::int64_t minorStep = alongX ? image.stride : 1;
-    const auto piece = [&](std::int64_t s, std::int64_t q, std::int64_t count) {
-        const std::int64_t remainder = 2 * s * dc + da - q * denominator;
-        assert(remainder >= 0 && remainder < denominator);
-        return Piece{static_cast<std::int32_t>((a0 + s) * majorStep + (c0 + q) * minorStep),
-                     static_cast<std::int32_t>(falling ? denominator - 1 - remainder : remainder),
-                     static_cast<std::int32_t>(falling ? -2 * dc : 2 * dc),
-                     static_cast<std::int32_t>(denominator),
-                     static_cast<std::int32_t>(count),
-                     static_cast<std::int32_t>(majorStep),
-                     static_cast<std::int32_t>(falling ? -minorStep : minorStep),
-                     rgb};
-    };
-    // From band to band: one division where the line leaves each band.
-    std::int64_t s = first;
-    std::int64_t q = quotient;
-    for (;;) {
-        const std::size_t band = bandOf(alongX ? c0 + q : a0 + s);
-        const std::int64_t bandBegin = band == 0 ? 0 : bandEnds[band - 1];
-        const std::int64_t bandEnd = bandEnds[band];
-        std::int64_t end = last;
-        if (!alongX) {
-            end = std::min(last, bandEnd - 1 - a0);
-        } else if (dc > 0 && c1 >= bandEnd) {
-            // The last step with q <= bandEnd - 1 - c0.
-            end = std::min(last, FloorDivide((bandEnd - c0) * denominator - da - 1, 2 * dc));
-        } else if (dc < 0 && c1 < bandBegin) {
-            // The last step with q >= bandBegin - c0.
-            end = std::min(last, FloorDivide(da - (bandBegin - c0) * denominator, -2 * dc));
-        }
-        take(band, piece(s, q, end - s + 1));
-        if (end >= last) {
-            return;
-        }
-        s = end + 1;
-        if (!alongX) {
-            q = FloorDivide(2 * s * dc + da, denominator);
-        } else {
-            // One row on, in the next band.
-            q = (dc > 0 ? bandEnd : bandBegin - 1) - c0;
-        }
-    }
-}
-
 // The pixel of a point; PixelOf keeps it within 32 bits.
 struct PixelPoint {
     std::int32_t x = 0;
@@ -283,29 +158,39 @@ inline PixelPoint PixelPointOf(CanvasPoint point, double scale = 1.0) {
             static_cast<std::int32_t>(PixelOf(point.y, scale))};
 }
 
+// Where the pieces of a line go: each piece with its band.
+class PieceSink {
+  public:
+    virtual void Take(std::size_t band, const Piece& piece) = 0;
+
+  protected:
+    ~PieceSink() = default;
+};
+
+// Bands of rows: `ends[b]` is the row after band b, `bandOfRow[row]` the band
+// of a row, or, when null, one band of all rows.
+struct BandRows {
+    const std::int64_t* ends = nullptr;
+    const std::size_t* bandOfRow = nullptr;
+};
+
+// Steps along the longer axis, one pixel per column (or row), and takes on the
+// shorter axis the pixel nearest to the exact line, halves going to the larger
+// coordinate. The ends are ordered first, so a line and its reverse set the
+// same pixels. Only the steps whose pixel lies on the canvas are kept, so a
+// line that runs far off the canvas costs no more than one that crosses it.
+// These steps are cut where the line passes from one band of rows to the
+// next, and each piece is handed to `sink` with its band.
+void CutLine(const Band& image, BandRows bands, PixelPoint from, PixelPoint to, Rgb rgb,
+             PieceSink& sink);
+
 // A line drawn at once, into a canvas that draws on the calling thread.
-inline void DrawLine(const Band& image, PixelPoint from, PixelPoint to, Rgb rgb) {
-    const std::int64_t bandEnds[] = {image.rowEnd};
-    CutLine(
-        image, bandEnds, [](std::int64_t) { return std::size_t{0}; }, from.x, from.y, to.x, to.y,
-        rgb, [&image](std::size_t, const Piece& piece) { DrawPiece(image, piece); });
-}
+void DrawLine(const Band& image, PixelPoint from, PixelPoint to, Rgb rgb);
 
 // The lines from point to point of `points`, and with `closed` the line from
 // the last back to the first, drawn at once.
-inline void DrawRun(const Band& image, const CanvasPoint* points, std::size_t count, bool closed,
-                    Rgb rgb, double scale = 1.0) {
-    PixelPoint from = PixelPointOf(points[0], scale);
-    const PixelPoint first = from;
-    for (std::size_t k = 1; k < count; ++k) {
-        const PixelPoint to = PixelPointOf(points[k], scale);
-        DrawLine(image, from, to, rgb);
-        from = to;
-    }
-    if (closed) {
-        DrawLine(image, from, first, rgb);
-    }
-}
+void DrawRun(const Band& image, const CanvasPoint* points, std::size_t count, bool closed, Rgb rgb,
+             double scale = 1.0);
 
 }  // namespace raster
 }  // namespace quilmo
