@@ -7,13 +7,13 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "BandPieces.h"
 #include "BatchRing.h"
 #include "SolidRuns.h"
+#include "base/WorkerThreads.h"
 
 namespace quilmo {
 
@@ -70,7 +70,7 @@ class BandedOutlines::Pipeline {
     bool MakeRoom(std::size_t points) {
         const OutlineBatch& batch = Filling();
         // The first batch is handed over, and the threads started, sooner.
-        const std::size_t room = workers_.empty() && !onCaller_ ? startPoints_ : batchPoints_;
+        const std::size_t room = !running_ && !onCaller_ ? startPoints_ : batchPoints_;
         if (batch.points.size() + points <= room && batch.runs.size() < batchRuns_) {
             return false;
         }
@@ -87,10 +87,10 @@ class BandedOutlines::Pipeline {
         if (batch.Empty()) {
             return;
         }
-        if (workers_.empty() && !onCaller_ && full && !StartThreads()) {
+        if (!running_ && !onCaller_ && full && !StartThreads()) {
             onCaller_ = true;
         }
-        if (workers_.empty()) {
+        if (!running_) {
             // Draws by itself, needing no memory.
             if (batch.eraseFirst) {
                 FillBand(whole_, background_);
@@ -111,7 +111,7 @@ class BandedOutlines::Pipeline {
     // Returns when every line noted down so far is drawn.
     void Finish() {
         HandOver(false);
-        if (workers_.empty()) {
+        if (!running_) {
             return;
         }
         ring_.WaitDrawn();
@@ -126,7 +126,7 @@ class BandedOutlines::Pipeline {
         if (!Filling().Empty()) {
             return false;
         }
-        return workers_.empty() || ring_.Drawn();
+        return !running_ || ring_.Drawn();
     }
 
   private:
@@ -143,33 +143,34 @@ class BandedOutlines::Pipeline {
         }
     };
 
-    // Where the drawing threads start and end, and nowhere else; a shared
-    // helper for worker threads is to take this over. If the system gives no
-    // more threads, the batches are drawn on the calling thread instead. If
-    // there is no memory for one, those started are ended and the failure
+    // Where the drawing threads start and end, and nowhere else. The bands
+    // are cut for all the threads, so they start all or none: if the system
+    // gives fewer, those started are ended and the batches are drawn on the
+    // calling thread instead. If there is no memory for one, the failure is
     // thrown; a later batch tries again.
     bool StartThreads() {
-        try {
-            workers_.reserve(threads_);
-            for (std::size_t k = 0; k < threads_; ++k) {
-                workers_.emplace_back([this, k] { Work(k); });
-            }
-        } catch (const std::system_error&) {
-            EndThreads();
-            return false;
-        } catch (...) {
-            EndThreads();
-            throw;
+        const int count = static_cast<int>(threads_);
+        const int started = workers_.Start(
+            count, [this](int k) { Work(static_cast<std::size_t>(k)); }, [this] { ring_.Stop(); });
+        running_ = started > 0;
+        if (started == count) {
+            return true;
         }
-        return true;
+        EndThreads();
+        if (const std::exception_ptr refusal = workers_.Refusal()) {
+            try {
+                std::rethrow_exception(refusal);
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        return false;
     }
 
     void EndThreads() {
         ring_.Stop();
-        for (std::thread& thread : workers_) {
-            thread.join();
-        }
-        workers_.clear();
+        workers_.Join();  // each worker keeps its own failures (Fail)
+        running_ = false;
         ring_.Reopen();
     }
 
@@ -241,7 +242,7 @@ class BandedOutlines::Pipeline {
     const std::size_t startPoints_;  // noted down before the threads start
     const Band whole_;
     BatchRing ring_;
-    std::vector<std::thread> workers_;
+    bool running_ = false;   // the drawing threads have started
     bool onCaller_ = false;  // set when the threads could not be started
 
     // Used by the threads between two meetings, each its own part.
@@ -258,6 +259,9 @@ class BandedOutlines::Pipeline {
     // meeting; the calling thread clears it once they have passed over every
     // batch, while they wait for the next.
     std::atomic<bool> passOver_ = false;
+
+    // Last, so that the threads end before what they use goes.
+    WorkerThreads workers_;
 };
 
 BandedOutlines::BandedOutlines(Band whole, Rgb background, int threads, std::size_t batchPoints,
