@@ -1,7 +1,7 @@
 // How fast the page is, on one core: a load of a 64 MiB model-like file in
-// the page beside `quilmo-cli scan` of the same file, and how soon the page
-// paints after it is opened from the local server. Prints the median of a few
-// runs of each.
+// the page beside `quilmo-cli scan` and `render` of the same file, and how
+// soon the page paints after it is opened from the local server. Prints the
+// median of a few runs of each.
 //
 //   node web/bench/page-bench.mjs PAGE_DIR QUILMO_CLI QUILMO_MODELGEN [RUNS]
 //
@@ -26,13 +26,19 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quilmo-page-bench-'));
 const file = path.join(work, 'model-64M.mdl');
 execFileSync(modelgen, ['model', '64M', file]);
 
-// The scan on one core, from start to exit.
-const scans = [];
-for (let k = 0; k < runs; k++) {
-  const start = process.hrtime.bigint();
-  execFileSync('taskset', ['-c', '0', cli, 'scan', file], { stdio: 'ignore' });
-  scans.push(Number(process.hrtime.bigint() - start) / 1e6);
-}
+// The scan on one core, from start to exit; and render, whose load draws
+// every outline as the page's does.
+const timed = (args) => {
+  const times = [];
+  for (let k = 0; k < runs; k++) {
+    const start = process.hrtime.bigint();
+    execFileSync('taskset', ['-c', '0', cli, ...args], { stdio: 'ignore' });
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return times;
+};
+const scans = timed(['scan', file]);
+const renders = timed(['render', file, '-o', path.join(work, 'render.png')]);
 
 // Chromium and every process it starts on core 0.
 const chromium = path.join(work, 'chromium-on-core-0');
@@ -105,7 +111,8 @@ const scan = median(scans);
 const load = median(loads);
 console.log(`medians of ${runs} runs, one core:`);
 console.log(`  quilmo-cli scan, 64 MiB model:   ${seconds(scan)}`);
+console.log(`  quilmo-cli render of it:         ${seconds(median(renders))}`);
 console.log(`  the page's load of it:           ${seconds(load)} (${(load / scan).toFixed(2)} times the scan,` +
-            ` ${count} polygons)`);
+            ` ${(load / median(renders)).toFixed(2)} times the render, ${count} polygons)`);
 console.log(`  the page's first paint:          ${seconds(median(firstPaints))}`);
 console.log(`  the page ready, canvas painted:  ${seconds(median(ready))}`);
