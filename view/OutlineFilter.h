@@ -7,6 +7,8 @@
 // runs this for every outline on its own thread, so it only compares memory.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -46,7 +48,7 @@ class OutlineFilter {
 
   private:
     static bool Same(const CanvasPoint& a, const CanvasPoint& b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
     }
     std::span<const CanvasPoint> WithoutRepeats(std::span<const CanvasPoint> points);
 
