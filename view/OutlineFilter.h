@@ -7,8 +7,6 @@
 // runs this for every outline on its own thread, so it only compares memory.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -48,7 +46,8 @@ class OutlineFilter {
 
   private:
     static bool Same(const CanvasPoint& a, const CanvasPoint& b) {
-        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+        // Equal bits, on purpose: see the top of this file.
+        return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
     }
     std::span<const CanvasPoint> WithoutRepeats(std::span<const CanvasPoint> points);
 
