@@ -14,7 +14,8 @@
 #                    core: a load of 64 MiB beside quilmo-cli scan, and its
 #                    first paint
 #
-# Set BUILD_DIR to build elsewhere (default: build/ beside this script).
+# Set BUILD_DIR to build elsewhere (default: build/ beside this script), and
+# QUILMO_WERROR=ON to build with warnings as errors.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,7 +27,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   python3-jsonschema
   assimp-utils
   desktop-file-utils libxml2-utils shared-mime-info groff-base lintian appstream xdg-utils
@@ -90,7 +91,8 @@ run_page_script() {
 }
 
 configure_and_build() {
-  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    ${QUILMO_WERROR:+-DQUILMO_WERROR="$QUILMO_WERROR"}
   cmake --build "$build_dir" --parallel
 }
 
@@ -124,7 +126,7 @@ case "${1:-}" in
     run_page_script "$here/web/bench/page-bench.mjs"
     ;;
   *)
-    sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -43,7 +43,7 @@ std::string ShortestFixed(float value) {
         return fixed(0);  // every digit of an integer counts, so its exact value is shortest
     }
     for (int decimals = 1;; ++decimals) {
-        const std::string nearest = fixed(decimals);
+        std::string nearest = fixed(decimals);
         if (readsBack(nearest)) {
             return nearest;
         }
@@ -51,7 +51,7 @@ std::string ShortestFixed(float value) {
         // above, so the text one unit up may read back where the nearest
         // does not.
         if (std::strtod(nearest.c_str(), nullptr) < value) {
-            if (const std::string up = OneUnitUp(nearest); readsBack(up)) {
+            if (std::string up = OneUnitUp(nearest); readsBack(up)) {
                 return up;
             }
         }

@@ -40,7 +40,7 @@ bool InMapping(std::uintptr_t address) {
 void OnBusError(int signal, siginfo_t* info, void* context) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     if (InMapping(address)) {
-        void* start = reinterpret_cast<void*>(address & ~(pageSize - 1));
+        void* start = static_cast<char*>(info->si_addr) - (address & (pageSize - 1));
         if (::mmap(start, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
             return;  // the read is retried and finds zeros

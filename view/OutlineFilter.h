@@ -46,7 +46,8 @@ class OutlineFilter {
 
   private:
     static bool Same(const CanvasPoint& a, const CanvasPoint& b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
+        // Equal bits, on purpose: see the top of this file.
+        return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
     }
     std::span<const CanvasPoint> WithoutRepeats(std::span<const CanvasPoint> points);
 

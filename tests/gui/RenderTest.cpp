@@ -195,8 +195,9 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
         // square's.
         EXPECT_NEAR(drawn.box.height(), size - 2 * margin, 2);
         EXPECT_LT(drawn.box.width(), drawn.box.height());
-        EXPECT_NEAR(drawn.box.center().x(), size / 2, 2);
-        EXPECT_NEAR(drawn.box.center().y(), size / 2, 2);
+        const int middle = size / 2;
+        EXPECT_NEAR(drawn.box.center().x(), middle, 2);
+        EXPECT_NEAR(drawn.box.center().y(), middle, 2);
         EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
     }
     // The file manager then shows the type's icon: no picture stands for the
@@ -206,7 +207,7 @@ TEST(Thumbnail, OutlinesFillTheSquareOnSeeThrough) {
     EXPECT_EQ(none.ExitStatus(), 1);
     EXPECT_EQ(none.err, "quilmo-cli: \"" + empty + "\": no polygons found, so no thumbnail\n");
     EXPECT_FALSE(std::filesystem::exists(out));
-    std::ofstream{out};
+    std::ofstream(out).close();
     EXPECT_EQ(RunProgram(QUILMO_CLI_PATH, {"thumbnail", empty, out}).ExitStatus(), 1);
     EXPECT_EQ(std::filesystem::file_size(out), 0u);
 

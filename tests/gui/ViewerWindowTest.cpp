@@ -1040,7 +1040,8 @@ TEST_F(SmallScreen, WholeWindowShowsAtTheLargestSizeThatFits) {
     const double shrink = static_cast<double>(picture.width()) / (473 * ratio);
     EXPECT_NEAR(shrink, factor, 2.0 / 473);
     for (const QPoint& corner : {FIRST[0], FIRST[1], FIRST[2], SECOND[0], SECOND[1], SECOND[2]}) {
-        const QPoint at((corner.x() + 0.5) * ratio * shrink, (corner.y() + 0.5) * ratio * shrink);
+        const QPoint at(static_cast<int>((corner.x() + 0.5) * ratio * shrink),
+                        static_cast<int>((corner.y() + 0.5) * ratio * shrink));
         int reddest = 0;
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {

@@ -89,7 +89,7 @@ class LongRun {
         if (inputs_ == nullptr) {
             inputs_ = new TempDir;
         }
-        const fs::path path = inputs_->Path() / name;
+        fs::path path = inputs_->Path() / name;
         if (!fs::exists(path)) {
             Generate(path, shape, size);
         }

@@ -162,7 +162,7 @@ TEST_P(ModelAsStandardOutput, IsRefusedAndNothingIsWritten) {
     TempDir dir;
     const fs::path& root = dir.Path();
     LayOutOutputs(dir);
-    const std::string reference = [&] {
+    const std::string reference = [&, &writer = writer] {
         TempDir scratch;
         const fs::path file = scratch.Path() / "reference.out";
         const ChildEnd end = RunChild({writer.arguments("model.mdl", file.string()), root});

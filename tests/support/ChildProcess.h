@@ -110,6 +110,7 @@ class Child {
         std::vector<std::string> strings = {program_};
         strings.insert(strings.end(), options.arguments.begin(), options.arguments.end());
         std::vector<char*> argv;
+        argv.reserve(strings.size() + 1);
         for (std::string& s : strings) {
             argv.push_back(s.data());
         }

@@ -366,15 +366,15 @@ TEST(ExportGlb, TheValidatorFindsNoErrorNorWarningAndEachMeshKeepsItsOffsets) {
     const std::vector<std::string> expected = {
         "errors 0 warnings 0",
         // Two quads fanned into four triangles over their six corners.
-        "mesh point_list_0 4:Brown:12 "
-        "{\"pointListOffset\":0,\"firstPolygonNumber\":1,\"polygonRecordOffsets\":[46,68]} "
-        "points 6",
-        "mesh point_list_90 4:Green:3 1:Green:2 "
-        "{\"pointListOffset\":90,\"firstPolygonNumber\":3,\"polygonRecordOffsets\":[118,138]} "
-        "points 3",
-        "mesh point_list_156 1:Textured:2 "
-        "{\"pointListOffset\":156,\"firstPolygonNumber\":5,\"polygonRecordOffsets\":[186]} "
-        "points 2",
+        ("mesh point_list_0 4:Brown:12 "
+         "{\"pointListOffset\":0,\"firstPolygonNumber\":1,\"polygonRecordOffsets\":[46,68]} "
+         "points 6"),
+        ("mesh point_list_90 4:Green:3 1:Green:2 "
+         "{\"pointListOffset\":90,\"firstPolygonNumber\":3,\"polygonRecordOffsets\":[118,138]} "
+         "points 3"),
+        ("mesh point_list_156 1:Textured:2 "
+         "{\"pointListOffset\":156,\"firstPolygonNumber\":5,\"polygonRecordOffsets\":[186]} "
+         "points 2"),
         "material Brown 0.215861,0.08022,0.029557,1 OPAQUE unlit",
         "material Green 0.027321,0.47932,0.027321,1 OPAQUE unlit",
         "material Textured 0.318547,0.318547,0.318547,1 OPAQUE unlit",

@@ -227,7 +227,8 @@ std::vector<Stroke> Strokes(int count, int width, int height) {
     const OutlineColor colors[] = {SCAN_COLOR, NEXT_COLOR, PREV_COLOR, SHOW_COLOR};
     const auto coordinate = [&sequence](int pixels) {
         const auto twips = static_cast<std::uint32_t>(pixels * TWIPS_PER_PIXEL);
-        return static_cast<float>(sequence.Next(twips + twips / 4)) - static_cast<float>(twips / 8);
+        const std::uint32_t eighth = twips / 8;
+        return static_cast<float>(sequence.Next(twips + twips / 4)) - static_cast<float>(eighth);
     };
     std::vector<Stroke> strokes(static_cast<std::size_t>(count));
     for (Stroke& stroke : strokes) {

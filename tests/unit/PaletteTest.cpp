@@ -22,8 +22,8 @@ double Lightness(std::uint32_t srgb) {
 TEST(Palette, NamesEachColorStateAsTheColorFieldDoes) {
     ColorNameTable names;
     names.Fill();
-    for (const std::int16_t code :
-         {-4096, -4095, -4074, -4060, -4044, -4043, -4097, -4042, 0, 0x6800, 0x7fff}) {
+    for (const std::int16_t code : std::initializer_list<std::int16_t>{
+             -4096, -4095, -4074, -4060, -4044, -4043, -4097, -4042, 0, 0x6800, 0x7fff}) {
         for (const char marker : {' ', 'h', 'H'}) {
             ColorState color{code, marker};
             const std::string shown = ShowColor(color, names, 0).Label11;

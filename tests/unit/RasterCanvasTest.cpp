@@ -180,7 +180,9 @@ TEST(RasterCanvas, LinePixelsAreTheNearestToTheExactLine) {
             std::swap(b0, b1);
         }
         for (long a = a0; a <= a1; ++a) {
-            const double exact = a1 == a0 ? b0 : b0 + double(a - a0) * (b1 - b0) / double(a1 - a0);
+            const double exact =
+                a1 == a0 ? double(b0)
+                         : double(b0) + double(a - a0) * double(b1 - b0) / double(a1 - a0);
             const long b = static_cast<long>(std::floor(exact + 0.5));
             const long x = alongX ? a : b, y = alongX ? b : a;
             if (x >= 0 && x < 64 && y >= 0 && y < 48) {
@@ -586,8 +588,8 @@ TEST(RasterCanvasThreads, CallsFarAheadOfTheDrawing) {
                                  color);
             if (outline % 10 == 0) {
                 const int mark = outline / 10;
-                canvas.ClosedOutline(
-                    std::vector<CanvasPoint>{AtPixel(mark % 100, crossed + mark / 100)}, color);
+                const int row = crossed + mark / 100;
+                canvas.ClosedOutline(std::vector<CanvasPoint>{AtPixel(mark % 100, row)}, color);
             }
         }
     };

@@ -63,14 +63,14 @@ std::vector<std::string> AsciiKeys(const std::vector<std::string>& names,
         if (k > 0 && compare(characters[k - 1], characters[k]) != 0) {
             ++next;
         }
-        rank[static_cast<std::size_t>(characters[k])] = next;
+        rank[static_cast<unsigned char>(characters[k])] = next;
     }
     std::vector<std::string> keys;
     keys.reserve(names.size());
     for (const std::string& name : names) {
         std::string key(name.size(), '\0');
         std::transform(name.begin(), name.end(), key.begin(),
-                       [&rank](char c) { return rank[static_cast<std::size_t>(c)]; });
+                       [&rank](char c) { return rank[static_cast<unsigned char>(c)]; });
         keys.push_back(std::move(key));
     }
     return keys;
