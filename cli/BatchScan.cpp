@@ -346,7 +346,7 @@ class RecallColors {
     ColorNameTable names_;
     ModelReader reader_;
     bool tried_ = false;
-    PointTables tables_;  // no point is read into them
+    PointTables tables_{0};  // no point is read into them
     ColorState color_;
     std::int64_t shownFor_ = -1;
     ColorTexts shown_;

@@ -7,13 +7,13 @@
 
 namespace quilmo {
 
-PointTables::PointTables()
-    : rawX_(POINT_SLOTS, 0),
-      rawY_(POINT_SLOTS, 0),
-      rawZ_(POINT_SLOTS, 0),
-      scaledX_(POINT_SLOTS, 0),
-      scaledY_(POINT_SLOTS, 0),
-      scaledZ_(POINT_SLOTS, 0) {}
+PointTables::PointTables(std::size_t slots)
+    : rawX_(slots, 0),
+      rawY_(slots, 0),
+      rawZ_(slots, 0),
+      scaledX_(slots, 0),
+      scaledY_(slots, 0),
+      scaledZ_(slots, 0) {}
 
 void PointTables::EnsureSlots(std::size_t slots) {
     if (slots <= rawX_.size()) {
