@@ -9,19 +9,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
+#include <utility>
 
 #include "base/Cores.h"
 #include "base/WorkerThreads.h"
@@ -42,6 +45,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t NONE = SIZE_MAX;
+
+std::size_t linesAhead = 64;  // for each loading thread
 
 // Files loaded at once: one for every core, as a load of a small file is
 // mostly the walk's own work; each load's search threads then come from its
@@ -341,7 +346,7 @@ class RecallColors {
     ColorNameTable names_;
     ModelReader reader_;
     bool tried_ = false;
-    PointTables tables_;  // no point is read into them
+    PointTables tables_{0};  // no point is read into them
     ColorState color_;
     std::int64_t shownFor_ = -1;
     ColorTexts shown_;
@@ -440,7 +445,136 @@ bool ScanOne(const BatchEntry& entry, const std::optional<std::string>& shown, b
     return true;
 }
 
+// A stream's buffer that appends to a text, whose room stays for the next
+// line.
+class StringSink : public std::streambuf {
+  public:
+    explicit StringSink(std::string& text) : text_(text) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            text_ += traits_type::to_char_type(c);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        text_.append(data, static_cast<std::size_t>(count));
+        return count;
+    }
+
+  private:
+    std::string& text_;
+};
+
+// The lines of a batch, loaded by several threads and written in order: the
+// threads take the files in turn, none more than `ahead` files past the line
+// written next, and leave each line in a ring of that many. Whichever thread
+// leaves the line due next writes it and every line ready after it, so that no
+// thread waits to be woken for the writing; a thread waits only when it has
+// run out of room ahead.
+class OrderedLines {
+  public:
+    // `done` is called with the number of lines written after each write.
+    OrderedLines(std::size_t files, std::size_t ahead, std::ostream& out,
+                 std::function<void(std::size_t)> done)
+        : files_(files), ahead_(ahead), ring_(ahead), out_(out), done_(std::move(done)) {}
+
+    // The next file to load, once it is no more than `ahead` past the line
+    // written next; the number of files when there is none, or after Stop.
+    std::size_t Take() {
+        const std::size_t k = next_.fetch_add(1);
+        if (k >= files_ || stop_.load()) {
+            return files_;
+        }
+        if (k < written_.load() + ahead_) {
+            return k;
+        }
+        std::unique_lock lock(mutex_);
+        ++loadersWaiting_;
+        roomMade_.wait(lock, [&] { return stop_.load() || k < written_.load() + ahead_; });
+        --loadersWaiting_;
+        return stop_.load() ? files_ : k;
+    }
+
+    // Leaves the line of file k, and writes the lines due if no other thread
+    // is writing them; `text` gets the room of the line written `ahead` files
+    // before, for the next.
+    void Publish(std::size_t k, std::string& text, bool loaded) {
+        Line& line = ring_[k % ahead_];
+        line.text.swap(text);
+        line.loaded = loaded;
+        line.readyFor.store(k + 1);
+        // A line left while another thread writes is either written by it or
+        // seen by it once it has let go.
+        while (Ready(written_.load()) && !writing_.exchange(true)) {
+            WriteDue();
+            writing_.store(false);
+        }
+    }
+
+    // Ends the batch early: the threads take no more files.
+    void Stop() {
+        stop_.store(true);
+        { const std::lock_guard lock(mutex_); }
+        roomMade_.notify_all();
+    }
+
+    // Once every thread has returned: whether every line was written and every
+    // file loaded.
+    bool Succeeded() const { return written_.load() == files_ && allLoaded_; }
+
+  private:
+    struct Line {
+        std::string text;
+        bool loaded = false;
+        std::atomic<std::size_t> readyFor{0};  // the file whose line it holds, plus one
+    };
+
+    bool Ready(std::size_t k) const { return ring_[k % ahead_].readyFor.load() == k + 1; }
+
+    // Writes the lines ready in order from the line due; a failed write
+    // stops the batch.
+    void WriteDue() {
+        const std::size_t first = written_.load();
+        std::size_t k = first;
+        for (; k < files_ && k < first + ahead_ && Ready(k); ++k) {
+            const Line& line = ring_[k % ahead_];
+            out_ << line.text;
+            allLoaded_ = line.loaded && allLoaded_;
+        }
+        written_.store(k);
+        if (!out_) {
+            Stop();
+            return;
+        }
+        if (loadersWaiting_.load() > 0) {
+            { const std::lock_guard lock(mutex_); }
+            roomMade_.notify_all();
+        }
+        done_(k);
+    }
+
+    const std::size_t files_;
+    const std::size_t ahead_;
+    std::vector<Line> ring_;
+    std::ostream& out_;
+    std::function<void(std::size_t)> done_;
+    bool allLoaded_ = true;                // of the lines written; by the writing thread
+    std::atomic<std::size_t> next_{0};     // the file to take next
+    std::atomic<std::size_t> written_{0};  // lines written
+    std::atomic<bool> writing_{false};     // a thread is writing lines
+    std::atomic<bool> stop_{false};
+    std::atomic<int> loadersWaiting_{0};
+    std::mutex mutex_;  // held only to wait for room and to wake those that wait
+    std::condition_variable roomMade_;
+};
+
 }  // namespace
+
+std::size_t SetBatchLinesAhead(std::size_t lines) {
+    return std::exchange(linesAhead, lines);
+}
 
 std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
     std::vector<BatchEntry> entries;
@@ -461,9 +595,11 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
 }
 
 // Without a list, the files are loaded by as many threads at once as the
-// process has cores, each into a core of its own, and their lines are written in order as they are
-// ready; no thread runs more than a few files ahead of the line written next. With a list, each
-// line streams out while its file loads, one file after the other.
+// process has cores, this one among them, each into a core of its own, and
+// their lines are written in order as they are ready, by the thread that
+// finished the line due; no thread runs more than a bounded number of files
+// ahead of the line written next. With a list, each line streams out while
+// its file loads, one file after the other.
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
                 std::ostream& err, bool progress, bool terminal) {
     const std::vector<BatchEntry> files = BatchFiles(targets);
@@ -512,113 +648,33 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         return allLoaded ? EXIT_OK : EXIT_FAILED;
     }
 
-    // The threads wait for room ahead of the line written next, and the
-    // writer for that line; each is woken only when what it waits for may
-    // have come, so that a batch of small files is not spent waking threads.
-    std::mutex mutex;
-    std::condition_variable lineReady;                          // the writer's
-    std::condition_variable roomMade;                           // the loading threads'
-    std::map<std::size_t, std::pair<std::string, bool>> ready;  // by file, not yet written
-    std::size_t next = 0;                                       // the file to load next
-    std::size_t written = 0;                                    // lines written
-    std::size_t waiting = 0;                                    // threads waiting for room
-    bool stop = false;
-    const std::size_t ahead = 8 * workers;
+    // Each thread, this one too, loads files and writes the lines due.
+    OrderedLines lines(files.size(), std::max<std::size_t>(linesAhead, 1) * workers, out, done);
     const auto work = [&] {
-        for (;;) {
-            std::size_t k = 0;
-            {
-                std::unique_lock lock(mutex);
-                ++waiting;
-                roomMade.wait(
-                    lock, [&] { return stop || next >= files.size() || next < written + ahead; });
-                --waiting;
-                if (stop || next >= files.size()) {
-                    return;
-                }
-                k = next++;
-            }
-            std::ostringstream text;
+        std::string text;
+        StringSink sink(text);
+        std::ostream stream(&sink);
+        for (std::size_t k = lines.Take(); k < files.size(); k = lines.Take()) {
+            text.clear();
+            stream.clear();
             bool loaded = false;
             try {
-                loaded = ScanOne(files[k], shown[k], false, searchThreads, text, terminal);
+                loaded = ScanOne(files[k], shown[k], false, searchThreads, stream, terminal);
             } catch (const std::bad_alloc&) {
                 // Beyond the load, which reports its own: the line itself.
-                text.str(ErrorLine(files[k].path, MemoryError{files[k].path, "loading"}.Message(),
-                                   terminal));
+                text = ErrorLine(files[k].path, MemoryError{files[k].path, "loading"}.Message(),
+                                 terminal);
             }
-            bool awaited = false;
-            {
-                const std::lock_guard lock(mutex);
-                ready.emplace(k, std::pair(text.str(), loaded));
-                awaited = k == written;
-            }
-            if (awaited) {
-                lineReady.notify_one();
-            }
+            lines.Publish(k, text, loaded);
         }
     };
-    // Should a loading thread let out what it throws, the others stop, and so
-    // does the writer.
-    const auto stopAll = [&] {
-        {
-            const std::lock_guard lock(mutex);
-            stop = true;
-        }
-        roomMade.notify_all();
-        lineReady.notify_one();
-    };
-    // As many as the system gives; none: this thread loads them.
+    // As many as the system gives.
     WorkerThreads loaders;
-    const int started = loaders.Start(
-        static_cast<int>(std::min(workers, files.size())), [&work](int) { work(); },
-        [&stopAll] { stopAll(); });
-    if (started == 0) {
-        for (std::size_t k = 0; k < files.size(); ++k) {
-            allLoaded = ScanOne(files[k], shown[k], false, SearchThreads(cores), out, terminal) &&
-                        allLoaded;
-        }
-        return allLoaded && out ? EXIT_OK : EXIT_FAILED;
-    }
-    // The lines ready in order are taken at once, and written outside the lock.
-    std::vector<std::pair<std::string, bool>> lines;
-    while (written < files.size()) {
-        lines.clear();
-        {
-            std::unique_lock lock(mutex);
-            lineReady.wait(lock, [&] { return ready.count(written) != 0 || stop; });
-            for (auto line = ready.begin();
-                 line != ready.end() && line->first == written + lines.size();
-                 line = ready.erase(line)) {
-                lines.push_back(std::move(line->second));
-            }
-        }
-        if (lines.empty()) {
-            break;  // a loading thread failed
-        }
-        for (const auto& [text, loaded] : lines) {
-            out << text;
-            allLoaded = loaded && allLoaded;
-        }
-        bool wake = false;
-        {
-            const std::lock_guard lock(mutex);
-            written += lines.size();
-            if (!out) {
-                stop = true;
-            }
-            wake = waiting > 0;
-        }
-        done(written);
-        if (wake) {
-            roomMade.notify_all();
-        }
-        if (!out) {
-            break;
-        }
-    }
+    loaders.Start(
+        static_cast<int>(workers) - 1, [&work](int) { work(); }, [&lines] { lines.Stop(); });
+    work();
     loaders.Join();
-    return allLoaded && out ? EXIT_OK : EXIT_FAILED;
+    return lines.Succeeded() && out ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace quilmo::cli

@@ -36,6 +36,12 @@ std::int64_t PolygonLimit();
 // that was set.
 std::size_t SetThumbnailKeptBound(std::size_t bound);
 
+// How many lines, for each loading thread, scan --json's threads may load ahead
+// of the line written next (64): room enough that a thread that is slow to
+// write its line holds none of the others back. Tests set 1 to have the
+// threads wait for room. Gives the number that was set.
+std::size_t SetBatchLinesAhead(std::size_t lines);
+
 // `walk` lets tests replay with the walk that the fast one is checked
 // against; the command line always uses the fast one.
 int RunReplay(const Arguments& arguments, std::ostream& out, std::ostream& err,

@@ -47,13 +47,25 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 
 std::string JsonString(std::string_view text, bool terminal) {
     static const char* hex = "0123456789abcdef";
-    std::string out = "\"";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
     const auto escaped = [&](unsigned code) {
         out += "\\u00";
         out += hex[code >> 4];
         out += hex[code & 0xF];
     };
     for (std::size_t i = 0; i < text.size();) {
+        // A run of printable ASCII, most of any path or field, goes out as it is.
+        const std::size_t plain = i;
+        while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F && text[i] != '"' &&
+               text[i] != '\\') {
+            ++i;
+        }
+        if (i > plain) {
+            out.append(text, plain, i - plain);
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const auto next = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
         if (c == '"' || c == '\\') {

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "OutputFile.h"
 #include "cli/Commands.h"
 
 namespace quilmo::cli {
@@ -46,31 +51,139 @@ struct Plan {
 
 bool Encode(const RasterCanvas& canvas, const Plan& plan, std::ostream& out, std::string& error);
 
+// Most pictures, outlines on a plain ground, have at most four colors. Their
+// pixels are tested against all four at once, a test that the compiler
+// makes for several pixels at a time.
+struct FewColors {
+    raster::Rgb colors[4];
+
+    // While the palette is still being found (`complete` false), a slot not
+    // taken repeats its first color, which is known; once it holds every
+    // color of the picture, such a slot holds a value no pixel has.
+    FewColors(const std::vector<raster::Rgb>& palette, bool complete) {
+        raster::Rgb unused = 0;
+        while (complete && std::find(palette.begin(), palette.end(), unused) != palette.end()) {
+            ++unused;
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            colors[k] = k < palette.size() ? palette[k] : complete ? unused : palette.front();
+        }
+    }
+    // Whether each of the kBlock pixels from `pixels` is one of the colors.
+    static constexpr std::size_t kBlock = 16;
+    bool AllKnown(const raster::Rgb* pixels) const {
+#if defined(__SSE2__)
+        __m128i known = _mm_set1_epi32(-1);
+        for (std::size_t k = 0; k < kBlock; k += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k));
+            __m128i any = _mm_setzero_si128();
+            for (const raster::Rgb color : colors) {
+                any = _mm_or_si128(any,
+                                   _mm_cmpeq_epi32(four, _mm_set1_epi32(static_cast<int>(color))));
+            }
+            known = _mm_and_si128(known, any);
+        }
+        return _mm_movemask_epi8(known) == 0xFFFF;
+#else
+        std::uint32_t unknown = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            const raster::Rgb pixel = pixels[k];
+            unknown |= static_cast<std::uint32_t>(pixel != colors[0]) &
+                       static_cast<std::uint32_t>(pixel != colors[1]) &
+                       static_cast<std::uint32_t>(pixel != colors[2]) &
+                       static_cast<std::uint32_t>(pixel != colors[3]);
+        }
+        return unknown == 0;
+#endif
+    }
+    // The palette index of each pixel of a row.
+    void Index(const raster::Rgb* pixels, std::size_t count, std::uint8_t* indices) const {
+        for (std::size_t k = 0; k < count; ++k) {
+            const raster::Rgb pixel = pixels[k];
+            indices[k] = static_cast<std::uint8_t>((pixel == colors[1] ? 1 : 0) |
+                                                   (pixel == colors[2] ? 2 : 0) |
+                                                   (pixel == colors[3] ? 3 : 0));
+        }
+    }
+};
+
+// `count` palette indices packed `Bits` bits each into bytes, from the
+// highest bits; the last byte filled with zeros.
+template <unsigned Bits>
+void Pack(const std::uint8_t* indices, std::size_t count, std::uint8_t* row) {
+    constexpr std::size_t kPerByte = 8 / Bits;
+    const std::size_t whole = count / kPerByte;
+    for (std::size_t at = 0; at < whole; ++at) {
+        unsigned byte = 0;
+        for (std::size_t k = 0; k < kPerByte; ++k) {
+            byte |= static_cast<unsigned>(indices[at * kPerByte + k]) << (8 - Bits * (k + 1));
+        }
+        row[at] = static_cast<std::uint8_t>(byte);
+    }
+    if (whole * kPerByte < count) {
+        unsigned byte = 0;
+        for (std::size_t k = 0; whole * kPerByte + k < count; ++k) {
+            byte |= static_cast<unsigned>(indices[whole * kPerByte + k]) << (8 - Bits * (k + 1));
+        }
+        row[whole] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+// The row of `width` pixels of at most four colors, as their palette indices
+// packed `depth` bits each (1 or 2).
+void PackRow(const FewColors& colors, const raster::Rgb* line, std::size_t width, int depth,
+             std::uint8_t* indices, std::uint8_t* row) {
+    colors.Index(line, width, indices);
+    if (depth == 1) {
+        Pack<1>(indices, width, row);
+    } else {
+        Pack<2>(indices, width, row);
+    }
+}
+
+// The picture's colors in the order they first show, up to 257 of them.
+std::vector<raster::Rgb> PaletteOf(const std::vector<raster::Rgb>& pixels) {
+    std::vector<raster::Rgb> palette;
+    if (pixels.empty()) {
+        return palette;
+    }
+    palette.push_back(pixels.front());
+    std::size_t k = 1;
+    // While there are at most four, blocks of pixels of known colors are
+    // passed over whole.
+    for (FewColors few(palette, false); k < pixels.size() && palette.size() <= 4;) {
+        const std::size_t block = std::min(FewColors::kBlock, pixels.size() - k);
+        if (block == FewColors::kBlock && few.AllKnown(pixels.data() + k)) {
+            k += block;
+            continue;
+        }
+        for (const std::size_t end = k + block; k < end; ++k) {
+            if (std::find(palette.begin(), palette.end(), pixels[k]) == palette.end()) {
+                palette.push_back(pixels[k]);
+            }
+        }
+        few = FewColors(palette, false);
+    }
+    raster::Rgb last = palette.empty() ? 0 : palette.back();
+    for (; k < pixels.size() && palette.size() <= 256; ++k) {
+        const raster::Rgb pixel = pixels[k];
+        if (pixel != last) {
+            last = pixel;
+            if (std::find(palette.begin(), palette.end(), pixel) == palette.end()) {
+                palette.push_back(pixel);
+            }
+        }
+    }
+    return palette;
+}
+
 }  // namespace
 
 bool WritePng(const RasterCanvas& canvas, std::ostream& out, std::string& error, bool alpha) {
     // The picture's colors, as a palette where they fit one (they nearly always
     // do: the outline colors and the background): a byte or less a pixel and
     // no filter to try, where full rows cost three or four bytes a pixel.
-    std::vector<raster::Rgb> palette;
-    const std::vector<raster::Rgb>& pixels = canvas.Pixels();
-    {
-        raster::Rgb last = 0;
-        bool any = false;
-        for (const raster::Rgb pixel : pixels) {
-            if (any && pixel == last) {
-                continue;
-            }
-            any = true;
-            last = pixel;
-            if (std::find(palette.begin(), palette.end(), pixel) == palette.end()) {
-                palette.push_back(pixel);
-                if (palette.size() > 256) {
-                    break;
-                }
-            }
-        }
-    }
+    std::vector<raster::Rgb> palette = PaletteOf(canvas.Pixels());
     Plan plan;
     plan.indexed = palette.size() <= 256;
     plan.depth = !plan.indexed          ? 8
@@ -101,6 +214,9 @@ bool Encode(const RasterCanvas& canvas, const Plan& plan, std::ostream& out, std
     png_infop info = png_create_info_struct(png);
     // The rows, made before the jump point so that a failure frees them.
     std::vector<std::uint8_t> row(width * channels);
+    const bool few = indexed && palette.size() <= 4;
+    const FewColors colors(palette, true);
+    std::vector<std::uint8_t> indices(few ? width : 0);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         if (error.empty()) {
             error = "cannot start the PNG encoder";
@@ -138,12 +254,14 @@ bool Encode(const RasterCanvas& canvas, const Plan& plan, std::ostream& out, std
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
     png_write_info(png, info);
-    if (indexed && plan.depth < 8) {
+    if (indexed && plan.depth < 8 && !few) {
         png_set_packing(png);  // one index a byte in, packed into bits by libpng
     }
     for (int y = 0; y < canvas.Height(); ++y) {
         const raster::Rgb* line = pixels.data() + static_cast<std::size_t>(y) * width;
-        if (indexed) {
+        if (few) {
+            PackRow(colors, line, width, plan.depth, indices.data(), row.data());
+        } else if (indexed) {
             raster::Rgb last = palette.front();
             std::uint8_t index = 0;
             for (std::size_t x = 0; x < width; ++x) {

@@ -6,10 +6,11 @@
 #include <ostream>
 #include <string>
 
-#include "OutputFile.h"
 #include "view/RasterCanvas.h"
 
 namespace quilmo::cli {
+
+class OutputFile;
 
 // Writes the picture to `out`. False, with `error` set, when libpng fails; a
 // failing stream shows in the stream's own state.

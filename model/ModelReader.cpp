@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace quilmo {
 
@@ -162,16 +165,10 @@ std::optional<OpenError> ModelReader::Take(int fd, const std::string& path, bool
     const std::int64_t length = info.st_size;
     if (length > 0 && buffered && length <= BUFFERED_BYTES) {
         const auto size = static_cast<std::size_t>(length);
-        if (bufferSize_ < size) {
-            buffer_.reset();  // the old one goes first, so that two are never held
-            bufferSize_ = 0;
-            buffer_.reset(new std::uint8_t[size]);
-            bufferSize_ = size;
-        }
+        std::uint8_t* const buffer = buffer_.Room(size);
         std::size_t got = 0;
         while (got < size) {
-            const ssize_t read =
-                ::pread(fd, buffer_.get() + got, size - got, static_cast<off_t>(got));
+            const ssize_t read = ::pread(fd, buffer + got, size - got, static_cast<off_t>(got));
             if (read < 0 && errno == EINTR) {
                 continue;
             }
@@ -185,8 +182,8 @@ std::optional<OpenError> ModelReader::Take(int fd, const std::string& path, bool
             }
             got += static_cast<std::size_t>(read);
         }
-        std::memset(buffer_.get() + got, 0, size - got);
-        data_ = buffer_.get();
+        std::memset(buffer + got, 0, size - got);
+        data_ = buffer;
         // Holes read as zeros from the buffer, and a search over a buffer
         // this small costs less than asking where they lie.
     } else if (length > 0) {
@@ -217,6 +214,66 @@ std::optional<OpenError> ModelReader::Take(int fd, const std::string& path, bool
     length_ = length;
     open_ = true;
     return std::nullopt;
+}
+
+namespace {
+
+// The buffer of the last reader to end on this thread, for the next. A
+// reader that ends after it, as the thread ends, lets its own go.
+constexpr std::align_val_t kBufferAlignment{4096};
+
+std::uint8_t* NewBuffer(std::size_t size) {
+    return static_cast<std::uint8_t*>(::operator new[](size, kBufferAlignment));
+}
+
+void FreeBuffer(std::uint8_t* data) {
+    ::operator delete[](data, kBufferAlignment);
+}
+
+// The buffer of the last reader to end on this thread, for the next. A
+// reader that ends after it, as the thread ends, lets its own go.
+thread_local bool spareGone = false;
+struct Spare {
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() {
+        FreeBuffer(data);
+        spareGone = true;
+    }
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+thread_local Spare spare;
+
+}  // namespace
+
+ModelReader::ReadBuffer::~ReadBuffer() {
+    if (!spareGone && size_ > spare.size) {
+        std::swap(spare.data, data_);
+        std::swap(spare.size, size_);
+    }
+    FreeBuffer(data_);
+}
+
+std::uint8_t* ModelReader::ReadBuffer::Room(std::size_t needed) {
+    if (size_ >= needed) {
+        return data_;
+    }
+    FreeBuffer(std::exchange(data_, nullptr));
+    size_ = 0;
+    if (!spareGone && spare.size >= needed) {
+        data_ = std::exchange(spare.data, nullptr);
+        size_ = std::exchange(spare.size, 0);
+        return data_;
+    }
+    if (!spareGone) {
+        FreeBuffer(std::exchange(spare.data, nullptr));  // too small to take
+        spare.size = 0;
+    }
+    data_ = NewBuffer(needed);
+    size_ = needed;
+    return data_;
 }
 
 void ModelReader::Close() {

@@ -152,8 +152,26 @@ class ModelReader {
     const std::uint8_t* data_ = nullptr;
     void* mapping_ = nullptr;
     std::size_t mappedSize_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;  // kept from file to file
-    std::size_t bufferSize_ = 0;
+    // The buffer of small files, kept from file to file; at the reader's end
+    // it is left to the next reader on the same thread, so that a batch,
+    // which loads each file into a reader of its own, does not allocate and
+    // fault in a new one for every file. Page-aligned: some processors copy a
+    // file five times slower into memory that stands 16 bytes past a page, as
+    // a plain allocation of this size does.
+    class ReadBuffer {
+      public:
+        ReadBuffer() = default;
+        ReadBuffer(const ReadBuffer&) = delete;
+        ReadBuffer& operator=(const ReadBuffer&) = delete;
+        ~ReadBuffer();
+        // Room for `size` bytes: this buffer, the one left on this thread, or
+        // a new one, the old ones let go first so that two are never held.
+        std::uint8_t* Room(std::size_t size);
+
+      private:
+        std::uint8_t* data_ = nullptr;
+        std::size_t size_ = 0;
+    } buffer_;
 #endif
     // Open's part for a path that is not empty, once the reader is closed:
     // each build's own way to a file.

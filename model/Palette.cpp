@@ -61,7 +61,7 @@ int PaletteIndex(std::int16_t colorCode, char transparencyMarker) {
 int PointListPaletteIndex(const ModelReader& reader, std::int64_t h) {
     // A read of no points sets the color state as the recall's full read
     // does; its tables are never written.
-    thread_local PointTables unused;
+    thread_local PointTables unused(0);
     ColorState color;
     ReadPointList(reader, h, 1.0f, unused, color, 0);
     return PaletteIndex(color.ColorCode, color.TransparencyMarker);

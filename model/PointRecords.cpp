@@ -1,19 +1,20 @@
 #include "model/PointRecords.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/ColorNames.h"
 #include "view/Projector.h"
 
 namespace quilmo {
 
-PointTables::PointTables()
-    : rawX_(POINT_SLOTS, 0),
-      rawY_(POINT_SLOTS, 0),
-      rawZ_(POINT_SLOTS, 0),
-      scaledX_(POINT_SLOTS, 0),
-      scaledY_(POINT_SLOTS, 0),
-      scaledZ_(POINT_SLOTS, 0) {}
+PointTables::PointTables(std::size_t slots)
+    : rawX_(slots, 0),
+      rawY_(slots, 0),
+      rawZ_(slots, 0),
+      scaledX_(slots, 0),
+      scaledY_(slots, 0),
+      scaledZ_(slots, 0) {}
 
 void PointTables::EnsureSlots(std::size_t slots) {
     if (slots <= rawX_.size()) {
@@ -73,6 +74,26 @@ VertexListRead ReadVertexList(const ModelReader& reader, std::int64_t p, bool ch
     }
     if (m >= 1) {
         vertices.EnsureSlots(static_cast<std::size_t>(m) + 1);
+    }
+    // A record whose indices lie whole in the file is read from its bytes at
+    // once, with the same checks; one that reaches past the end (its indices
+    // there read as zero), one index at a time.
+    const std::int64_t first = p + 14;
+    const ModelReader::ByteSpan span =
+        m >= 1 ? reader.Span(first, first + 2 * m) : ModelReader::ByteSpan{};
+    if (m >= 1 && first >= span.Begin && first + 2 * m <= span.Begin + span.Length) {
+        const std::uint8_t* const bytes = span.Data + (first - span.Begin);
+        for (std::int64_t k = 1; k <= m; ++k) {
+            std::int16_t index = 0;
+            std::memcpy(&index, bytes + 2 * (k - 1), sizeof index);  // little-endian, as the host
+            vertices[static_cast<std::size_t>(k)] = index;
+            result.IndicesRead = static_cast<std::int16_t>(k);
+            if (check && (index > MAX_POLY_VERTICES || index < 0)) {
+                return result;
+            }
+        }
+        result.Passed = true;
+        return result;
     }
     for (std::int64_t k = 1; k <= m; ++k) {
         const std::int16_t index = reader.ReadInt16(p + 14 + 2 * (k - 1));

@@ -20,7 +20,10 @@ inline constexpr int MAX_POLY_VERTICES = 50;
 // 512 points, so no point is ever dropped.
 class PointTables {
   public:
-    PointTables();
+    PointTables() : PointTables(POINT_SLOTS) {}
+    // Tables of `slots` slots, 0 for those into which no point is read: a
+    // search that reads only a list's count and color passes them.
+    explicit PointTables(std::size_t slots);
     std::size_t Slots() const { return rawX_.size(); }
     void EnsureSlots(std::size_t slots);
 

@@ -135,8 +135,8 @@ WalkResult WalkOf(const ModelReader& reader, const ViewSettings& view, ScanState
     };
     StretchSearch search(reader, shape);
     LazyPoints points(reader, view.Magnification, state.Tables);
-    PointTables noPoints;  // for the color of the point list a stop at the limit is in
-    bool first = true;     // the first stretch is always walked
+    PointTables noPoints(0);  // for the color of the point list a stop at the limit is in
+    bool first = true;        // the first stretch is always walked
     for (const StretchFinds* finds = search.Next(); finds != nullptr; finds = search.Next()) {
         if (!std::exchange(first, false) && timed && !goOn(search.WalkedTo())) {
             break;

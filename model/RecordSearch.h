@@ -65,7 +65,7 @@ struct SearchScratch {
     explicit SearchScratch(const ModelReader& reader) : Cursor(reader) {}
     DataCursor Cursor;
     std::deque<std::int64_t> Tags;  // the tags found ahead
-    PointTables NoPoints;           // the search reads the counts and the color, no points
+    PointTables NoPoints{0};        // the search reads the counts and the color, no points
     VertexList Candidates;          // the records examined write their indices here
 };
 

@@ -262,22 +262,22 @@ void ViewerCore::StepMagnification() {
 }
 
 void ViewerCore::MoveCenterRight() {
-    settings_.MoveCenterRight();
+    settings_.MoveCenter(1, 0);
     SetField(Field::Label14, PlainText(settings_.CenterOffsetX));
 }
 
 void ViewerCore::MoveCenterLeft() {
-    settings_.MoveCenterLeft();
+    settings_.MoveCenter(-1, 0);
     SetField(Field::Label14, PlainText(settings_.CenterOffsetX));
 }
 
 void ViewerCore::MoveCenterUp() {
-    settings_.MoveCenterUp();
+    settings_.MoveCenter(0, -1);
     SetField(Field::Label15, PlainText(settings_.CenterOffsetY));
 }
 
 void ViewerCore::MoveCenterDown() {
-    settings_.MoveCenterDown();
+    settings_.MoveCenter(0, 1);
     SetField(Field::Label15, PlainText(settings_.CenterOffsetY));
 }
 

@@ -1,5 +1,7 @@
 #include "view/ViewSettings.h"
 
+#include <algorithm>
+
 namespace quilmo {
 
 void ViewSettings::InitViewSettings() {
@@ -18,26 +20,20 @@ void ViewSettings::StepMagnification() {
     }
 }
 
-// A move checks only the bound in its own direction; the offsets start at 0 and
-// change in steps of 1000, so they never leave -31000..31000.
-void ViewSettings::MoveCenterRight() {
-    const int moved = CenterOffsetX + CENTER_STEP;
-    CenterOffsetX = static_cast<std::int16_t>(moved > CENTER_LIMIT ? CENTER_LIMIT : moved);
+namespace {
+
+std::int16_t Stepped(std::int16_t offset, int steps) {
+    const int moved = offset + steps * CENTER_STEP;
+    return static_cast<std::int16_t>(steps > 0   ? std::min(moved, CENTER_LIMIT)
+                                     : steps < 0 ? std::max(moved, -CENTER_LIMIT)
+                                                 : moved);
 }
 
-void ViewSettings::MoveCenterLeft() {
-    const int moved = CenterOffsetX - CENTER_STEP;
-    CenterOffsetX = static_cast<std::int16_t>(moved < -CENTER_LIMIT ? -CENTER_LIMIT : moved);
-}
+}  // namespace
 
-void ViewSettings::MoveCenterDown() {
-    const int moved = CenterOffsetY + CENTER_STEP;
-    CenterOffsetY = static_cast<std::int16_t>(moved > CENTER_LIMIT ? CENTER_LIMIT : moved);
-}
-
-void ViewSettings::MoveCenterUp() {
-    const int moved = CenterOffsetY - CENTER_STEP;
-    CenterOffsetY = static_cast<std::int16_t>(moved < -CENTER_LIMIT ? -CENTER_LIMIT : moved);
+void ViewSettings::MoveCenter(int stepX, int stepY) {
+    CenterOffsetX = Stepped(CenterOffsetX, stepX);
+    CenterOffsetY = Stepped(CenterOffsetY, stepY);
 }
 
 void ViewSettings::ResetCenter() {

@@ -18,10 +18,11 @@ struct ViewSettings {
     void InitViewSettings();
     // The cycle 1, 2, ... 10, 0.5, 1.
     void StepMagnification();
-    void MoveCenterRight();
-    void MoveCenterLeft();
-    void MoveCenterUp();
-    void MoveCenterDown();
+    // The center offset moved by whole steps: right (stepX > 0) or left in
+    // X, down (stepY > 0) or up in Y. A move checks only the bound in its own
+    // direction; the offsets start at 0 and change in steps of 1000, so they
+    // never leave -31000..31000.
+    void MoveCenter(int stepX, int stepY);
     void ResetCenter();
 };
 

@@ -111,8 +111,8 @@ TEST_F(OpenFromOutside, ChoosesTheFileInItsFolderAndLoadsIt) {
         log = {};
         Open();
         window->OpenFile(c.given);
-        EXPECT_EQ(Dir1()->Path().string(), c.folder);
-        EXPECT_EQ(File1()->Directory().string(), c.folder);
+        EXPECT_EQ(Dir1()->Folder().string(), c.folder);
+        EXPECT_EQ(File1()->Folder().string(), c.folder);
         EXPECT_EQ(ChosenFile(), c.chosen);
         EXPECT_EQ(Text("Label1").toStdString(), c.path);
         EXPECT_EQ(Text("Label2"), c.polygons);
@@ -141,7 +141,7 @@ TEST_F(OpenFromOutside, ADroppedFileIsOpened) {
     const std::string house = Models() + "/house.mdl";
     ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(house)),
                       QUrl::fromLocalFile(QString::fromStdString(Models() + "/cube.mdl"))}));
-    EXPECT_EQ(Dir1()->Path().string(), Models());
+    EXPECT_EQ(Dir1()->Folder().string(), Models());
     EXPECT_EQ(ChosenFile(), "house.mdl");
     EXPECT_EQ(Text("Label1").toStdString(), house);
     EXPECT_EQ(Text("Label2"), " 3");

@@ -109,15 +109,15 @@ TEST_F(Lists, DoubleClickOrEnterOpensADirectoryAndTheFileListFollows) {
     // A single click only marks the entry.
     const int alpha = RowOf(Dir1(), "alpha");
     ClickAt(Dir1()->viewport(), RowCenter(Dir1(), alpha));
-    EXPECT_EQ(Dir1()->Path(), dir.Path());
+    EXPECT_EQ(Dir1()->Folder(), dir.Path());
     Key(Qt::Key_Return);
-    EXPECT_EQ(Dir1()->Path(), dir.Path() / "alpha");
-    EXPECT_EQ(File1()->Directory(), dir.Path() / "alpha");
+    EXPECT_EQ(Dir1()->Folder(), dir.Path() / "alpha");
+    EXPECT_EQ(File1()->Folder(), dir.Path() / "alpha");
     EXPECT_EQ(Entries(File1()), QStringList{"inner.mdl"});
 
     // Up again through the path's own entry.
     DoubleClickDirectory(QString::fromStdString(dir.Path().filename().string()));
-    EXPECT_EQ(Dir1()->Path(), dir.Path());
+    EXPECT_EQ(Dir1()->Folder(), dir.Path());
     EXPECT_EQ(Entries(File1()).size(), 4);
 
     // Browsing leaves the chosen file and the view alone.
@@ -130,7 +130,7 @@ TEST_F(Lists, DirectoryThatIsGoneShowsNoEntries) {
     ClickFile("A.mdl");
     fs::remove(dir.Path() / "gone");
     DoubleClickDirectory("gone");
-    EXPECT_EQ(Dir1()->Path(), dir.Path() / "gone");
+    EXPECT_EQ(Dir1()->Folder(), dir.Path() / "gone");
     EXPECT_EQ(Dir1()->count(), PathRows(dir.Path() / "gone"));  // the path alone
     EXPECT_EQ(File1()->count(), 0);
     EXPECT_EQ(Text("Label1"), PathOf("A.mdl"));
@@ -146,7 +146,7 @@ TEST_F(Lists, DirectoryThatCannotBeReadShowsNoEntries) {
     }
     Open();
     DoubleClickDirectory("locked");
-    EXPECT_EQ(Dir1()->Path(), dir.Path() / "locked");
+    EXPECT_EQ(Dir1()->Folder(), dir.Path() / "locked");
     EXPECT_EQ(Dir1()->count(), PathRows(dir.Path() / "locked"));
     EXPECT_EQ(File1()->count(), 0);
     EXPECT_EQ(Text("Label1"), "");
@@ -160,7 +160,7 @@ TEST_F(Lists, DriveListFollowsTheCurrentDirectoryOrTheVolumesRoot) {
     auto* drive1 = Get<DriveListBox>("Drive1");
     EXPECT_EQ(drive1->count(), 2);
     EXPECT_EQ(drive1->Drive(), dir.Path().string());  // the volume of the current directory
-    EXPECT_EQ(Dir1()->Path(), dir.Path() / "alpha");
+    EXPECT_EQ(Dir1()->Folder(), dir.Path() / "alpha");
     ClickFile("inner.mdl");
     const QString chosen = Text("Label1");
 
@@ -169,15 +169,15 @@ TEST_F(Lists, DriveListFollowsTheCurrentDirectoryOrTheVolumesRoot) {
     ASSERT_EQ(FocusName(), "Drive1");
     Key(Qt::Key_Up);  // the root volume: the current directory is not on it
     EXPECT_EQ(drive1->Drive(), "/");
-    EXPECT_EQ(Dir1()->Path(), fs::path("/"));
-    EXPECT_EQ(File1()->Directory(), fs::path("/"));
+    EXPECT_EQ(Dir1()->Folder(), fs::path("/"));
+    EXPECT_EQ(File1()->Folder(), fs::path("/"));
     EXPECT_EQ(Dir1()->item(0)->text(), "/");
     for (int row = 1; row < Dir1()->count(); ++row) {
         EXPECT_EQ(Dir1()->EntryDepth(row), 1);
     }
 
     Key(Qt::Key_Down);  // back: the current directory lies on this one
-    EXPECT_EQ(Dir1()->Path(), dir.Path() / "alpha");
+    EXPECT_EQ(Dir1()->Folder(), dir.Path() / "alpha");
     EXPECT_EQ(Entries(File1()), QStringList{"inner.mdl"});
     EXPECT_EQ(Text("Label1"), chosen);
 }
@@ -245,7 +245,7 @@ TEST_F(Lists, OnlyTheLeftButtonChooses) {
         EXPECT_EQ(Text("Label1"), chosen);
         QTest::mouseClick(window->windowHandle(), button, {},
                           Dir1()->viewport()->mapTo(window.get(), RowCenter(Dir1(), 0)));
-        EXPECT_EQ(Dir1()->Path(), dir.Path());
+        EXPECT_EQ(Dir1()->Folder(), dir.Path());
     }
 }
 
@@ -462,7 +462,7 @@ TEST_F(Lists, ListsFollowTheirDirectory) {
             << Entries(Dir1(), levels).join(' ').toStdString();
         EXPECT_EQ(current(), c.file);
         EXPECT_EQ(Dir1()->currentItem()->text(), c.folder);
-        EXPECT_EQ(Dir1()->Path(), dir.Path());
+        EXPECT_EQ(Dir1()->Folder(), dir.Path());
         EXPECT_EQ(clicks.count(), 0);
         EXPECT_EQ(Text("Label1"), chosen);
     }

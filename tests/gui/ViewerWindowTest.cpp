@@ -255,8 +255,8 @@ TEST_F(Window, StartsEmptyWithTheFocusOnTheFileList) {
     EXPECT_FALSE(NavigationEnabled());
     EXPECT_EQ(FocusName(), "File1");
     EXPECT_TRUE(File1()->selectionModel()->selectedIndexes().isEmpty());
-    EXPECT_EQ(File1()->Directory(), dir.Path());
-    EXPECT_EQ(Dir1()->Path(), dir.Path());
+    EXPECT_EQ(File1()->Folder(), dir.Path());
+    EXPECT_EQ(Dir1()->Folder(), dir.Path());
     EXPECT_EQ(Colors(Picture()), std::set<QRgb>{WHITE});
     EXPECT_EQ(log.beeps, 0);
 }

@@ -7,10 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
 #include "cli/HeadlessPorts.h"
 #include "model/ModelReader.h"
 #include "support/CliRun.h"
@@ -132,6 +137,83 @@ TEST(ScanJson, ManyFilesKeepTheirOrderAndTheLinesOfSingleScans) {
             ASSERT_EQ(first["indices"].items.size(), 3u);
             EXPECT_EQ(first["indices"][2].number, 3);
         }
+    }
+}
+
+// Files of many sizes, larger ones now and then, so that later files finish
+// sooner, and the lines that single scans of them give.
+struct MixedFiles {
+    std::vector<std::string> paths;
+    std::string singles;
+};
+
+MixedFiles MixedBatch(TempDir& dir, int count) {
+    MixedFiles files;
+    for (int k = 0; k < count; ++k) {
+        files.paths.push_back(
+            dir.Write("f" + std::to_string(k) + ".mdl", Polygons(k % 9 == 0 ? 300 : 1 + k % 5)));
+        files.singles += Cli("scan", {"--json", files.paths.back()}).out;
+    }
+    return files;
+}
+
+// Loading threads allowed only one line ahead each wait for room, and the
+// lines stay those of single scans, in order.
+TEST(ScanJson, ThreadsOutOfRoomAheadWaitAndKeepTheOrder) {
+    TempDir dir;
+    const MixedFiles files = MixedBatch(dir, 120);
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), files.paths.begin(), files.paths.end());
+    const std::size_t before = cli::SetBatchLinesAhead(1);
+    const CommandRun batch = Cli("scan", arguments);
+    cli::SetBatchLinesAhead(before);
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.out, files.singles);
+}
+
+// An output that takes so many bytes and no more.
+class FullAfter : public std::streambuf {
+  public:
+    explicit FullAfter(std::size_t room) : room_(room) {}
+    const std::string& Taken() const { return taken_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        const char one = traits_type::to_char_type(c);
+        return traits_type::eq_int_type(c, traits_type::eof()) || xsputn(&one, 1) == 1
+                   ? traits_type::not_eof(c)
+                   : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        const std::size_t taken = std::min(static_cast<std::size_t>(count), room_ - taken_.size());
+        taken_.append(data, taken);
+        return static_cast<std::streamsize>(taken);
+    }
+
+  private:
+    std::size_t room_;
+    std::string taken_;
+};
+
+// Standard output that fills part way through a batch ends it with status 1,
+// whether the threads wait for room or not, and what it took is the start of
+// the batch's lines, in order.
+TEST(ScanJson, OutputThatFillsPartWayEndsTheBatchWithItsFirstLines) {
+    TempDir dir;
+    const MixedFiles files = MixedBatch(dir, 60);
+    const std::size_t room = files.singles.size() / 3;
+    for (const std::size_t ahead : {std::size_t{1}, std::size_t{64}}) {
+        SCOPED_TRACE("lines ahead " + std::to_string(ahead));
+        const std::size_t before = cli::SetBatchLinesAhead(ahead);
+        FullAfter full(room);
+        std::ostream out(&full);
+        std::ostringstream err;
+        std::vector<std::string> arguments = {"scan", "--json"};
+        arguments.insert(arguments.end(), files.paths.begin(), files.paths.end());
+        const int status = cli::RunCli(arguments, out, err);
+        cli::SetBatchLinesAhead(before);
+        EXPECT_EQ(status, cli::EXIT_FAILED);
+        EXPECT_EQ(full.Taken(), files.singles.substr(0, room));
     }
 }
 

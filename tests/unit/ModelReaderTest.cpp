@@ -175,13 +175,14 @@ TEST(ModelReader, RefusesWhatIsNotAReadableRegularFileWithoutBlocking) {
 }
 
 // A file opened by the caller reads as the same file opened by its path:
-// small ones from a buffer the reader keeps from file to file, larger ones
-// mapped; however large the file read before it, none of its bytes show.
+// small ones from a buffer the reader keeps from file to file, or that the
+// last reader on the thread left, larger ones mapped; however large the file
+// read before it, none of its bytes show.
 TEST(ModelReader, AFileTakenFromADescriptorReadsAsTheFileOpenedByPath) {
     TempDir dir;
     const std::int64_t sizes[] = {
-        ModelReader::BUFFERED_BYTES + 1, ModelReader::BUFFERED_BYTES, 3 * 4096 + 5, 12, 1, 0, 4096,
-        ModelReader::BUFFERED_BYTES};
+        12,   ModelReader::BUFFERED_BYTES + 1, ModelReader::BUFFERED_BYTES, 3 * 4096 + 5, 12, 1, 0,
+        4096, ModelReader::BUFFERED_BYTES};
     ModelReader taken;
     for (const std::int64_t size : sizes) {
         SCOPED_TRACE(size);
@@ -192,15 +193,20 @@ TEST(ModelReader, AFileTakenFromADescriptorReadsAsTheFileOpenedByPath) {
         const std::string path = dir.Write("f" + std::to_string(size) + ".mdl", model);
         ModelReader mapped;
         ASSERT_FALSE(mapped.Open(path));
-        ASSERT_FALSE(taken.Open(OpenForReading(path), path));
-        ASSERT_TRUE(taken.IsOpen());
-        ASSERT_EQ(taken.Length(), size);
-        const auto span = taken.Span(0, size);
-        ASSERT_EQ(span.Begin + span.Length, size);
-        for (std::int64_t at = -3; at < size + 4; at += at < 64 || at > size - 64 ? 1 : 61) {
-            ASSERT_EQ(taken.ReadInt32(at), mapped.ReadInt32(at)) << "offset " << at;
-            if (at >= 0 && at < size) {
-                ASSERT_EQ(span.Data[at - span.Begin], model.Data()[static_cast<std::size_t>(at)]);
+        ModelReader fresh;
+        for (ModelReader* reader : {&taken, &fresh}) {
+            SCOPED_TRACE(reader == &taken ? "the same reader" : "a new reader");
+            ASSERT_FALSE(reader->Open(OpenForReading(path), path));
+            ASSERT_TRUE(reader->IsOpen());
+            ASSERT_EQ(reader->Length(), size);
+            const auto span = reader->Span(0, size);
+            ASSERT_EQ(span.Begin + span.Length, size);
+            for (std::int64_t at = -3; at < size + 4; at += at < 64 || at > size - 64 ? 1 : 61) {
+                ASSERT_EQ(reader->ReadInt32(at), mapped.ReadInt32(at)) << "offset " << at;
+                if (at >= 0 && at < size) {
+                    ASSERT_EQ(span.Data[at - span.Begin],
+                              model.Data()[static_cast<std::size_t>(at)]);
+                }
             }
         }
     }

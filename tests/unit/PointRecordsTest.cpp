@@ -276,6 +276,7 @@ TEST(ReadVertexList, ChecksCountAndIndicesAndStopsAtTheFirstBadIndex) {
         {"check: a negative index fails at once", {4, -1, 5}, 3, true, false, {4, -1}},
         {"check: indices 0, 50, 7 pass", {0, 50, 7}, 3, true, true, {0, 50, 7}},
         {"check: one vertex passes", {1}, 1, true, true, {1}},
+        {"check: indices past the end of the file read as zero", {3}, 3, true, true, {3, 0, 0}},
         {"check: fifty vertices pass", std::vector<std::int16_t>(50, 50), 50, true, true,
          std::vector<std::int16_t>(50, 50)},
         {"no check: count 0 reads nothing", {5, 6}, 0, false, true, {}},

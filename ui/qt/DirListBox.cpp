@@ -36,20 +36,19 @@ class IndentDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-DirListBox::DirListBox(QWidget* parent) : ListBox<QListWidget>(parent) {
+DirListBox::DirListBox(QWidget* parent) : FolderListBox<QListWidget>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IndentDelegate(this));
-    connect(&watch_, &DirectoryWatch::Changed, this, &DirListBox::Refresh);
 }
 
 void DirListBox::SetPath(const std::filesystem::path& path) {
-    path_ = path.lexically_normal();
-    if (path_.has_relative_path() && !path_.has_filename()) {
-        path_ = path_.parent_path();  // no trailing "/"
+    std::filesystem::path shown = path.lexically_normal();
+    if (shown.has_relative_path() && !shown.has_filename()) {
+        shown = shown.parent_path();  // no trailing "/"
     }
-    watch_.Watch(path_);  // before the reading, so that no change after it is missed
-    subdirectories_ = ListSubdirectories(path_);
+    Follow(shown);
+    subdirectories_ = ListSubdirectories(Folder());
     Fill();
     setCurrentRow(pathRows_ - 1);
     Q_EMIT PathChanged();
@@ -57,24 +56,24 @@ void DirListBox::SetPath(const std::filesystem::path& path) {
 
 void DirListBox::Fill() {
     clear();
-    std::filesystem::path level = path_.root_path();
+    std::filesystem::path level = Folder().root_path();
     int depth = 0;
     AddEntry(QFile::decodeName(QByteArray::fromStdString(level.string())), level, depth, true);
-    for (const std::filesystem::path& part : path_.relative_path()) {
+    for (const std::filesystem::path& part : Folder().relative_path()) {
         level /= part;
         ++depth;
         AddEntry(QFile::decodeName(QByteArray::fromStdString(part.string())), level, depth, true);
     }
     pathRows_ = count();
     for (const std::string& name : subdirectories_) {
-        AddEntry(QFile::decodeName(QByteArray::fromStdString(name)), path_ / name, depth + 1,
+        AddEntry(QFile::decodeName(QByteArray::fromStdString(name)), Folder() / name, depth + 1,
                  false);
     }
 }
 
 // The current directory stays as it is, so nothing is reported.
 void DirListBox::Refresh() {
-    std::vector<std::string> subdirectories = ListSubdirectories(path_);
+    std::vector<std::string> subdirectories = ListSubdirectories(Folder());
     if (subdirectories == subdirectories_) {
         return;
     }

@@ -12,12 +12,11 @@
 
 #include <QListWidget>
 
-#include "ui/qt/DirectoryListing.h"
-#include "ui/qt/ListBox.h"
+#include "ui/qt/FolderListBox.h"
 
 namespace quilmo {
 
-class DirListBox : public ListBox<QListWidget> {
+class DirListBox : public FolderListBox<QListWidget> {
     Q_OBJECT
 
   public:
@@ -27,7 +26,6 @@ class DirListBox : public ListBox<QListWidget> {
     // change. A directory that cannot be listed shows its path and no
     // subdirectories.
     void SetPath(const std::filesystem::path& path);
-    const std::filesystem::path& Path() const { return path_; }
 
     // The directory that a row stands for.
     std::filesystem::path EntryPath(int row) const;
@@ -43,16 +41,14 @@ class DirListBox : public ListBox<QListWidget> {
 
   private:
     void AddEntry(const QString& text, const std::filesystem::path& path, int depth, bool open);
-    // Shows the rows of path_ and subdirectories_.
+    // Shows the rows of the folder and subdirectories_.
     void Fill();
     // Lists the subdirectories again after the directory changed, keeping
     // the current entry current where it is still there.
-    void Refresh();
+    void Refresh() override;
 
-    std::filesystem::path path_;
-    int pathRows_ = 0;                         // the rows from "/" down to path_
+    int pathRows_ = 0;                         // the rows from "/" down to the folder
     std::vector<std::string> subdirectories_;  // as shown after them
-    DirectoryWatch watch_;                     // of path_
 };
 
 }  // namespace quilmo

@@ -13,19 +13,17 @@ namespace {
 constexpr int ENTER_CODE = 13;
 }  // namespace
 
-FileListBox::FileListBox(QWidget* parent) : ListBox<QListView>(parent) {
+FileListBox::FileListBox(QWidget* parent) : FolderListBox<QListView>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setModel(&model_);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { OnCurrentRowChanged(current.row()); });
-    connect(&watch_, &DirectoryWatch::Changed, this, &FileListBox::Refresh);
 }
 
 void FileListBox::SetDirectory(const std::filesystem::path& directory) {
-    directory_ = directory;
-    watch_.Watch(directory);  // before the reading, so that no change after it is missed
+    Follow(directory);
     Show(ListModelFiles(directory));
     selectionModel()->clearCurrentIndex();
 }
@@ -43,7 +41,7 @@ void FileListBox::Show(std::vector<std::string> names) {
 // Only the rows change: no click is reported, so the path field keeps what
 // the user chose last, even when that file has gone.
 void FileListBox::Refresh() {
-    std::vector<std::string> names = ListModelFiles(directory_);
+    std::vector<std::string> names = ListModelFiles(Folder());
     if (names == names_) {
         return;
     }

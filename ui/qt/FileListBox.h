@@ -17,12 +17,11 @@
 #include <QListView>
 #include <QStringListModel>
 
-#include "ui/qt/DirectoryListing.h"
-#include "ui/qt/ListBox.h"
+#include "ui/qt/FolderListBox.h"
 
 namespace quilmo {
 
-class FileListBox : public ListBox<QListView> {
+class FileListBox : public FolderListBox<QListView> {
     Q_OBJECT
 
   public:
@@ -31,7 +30,6 @@ class FileListBox : public ListBox<QListView> {
     // Shows the model files of `directory`, none chosen; no entries when the
     // directory cannot be listed.
     void SetDirectory(const std::filesystem::path& directory);
-    const std::filesystem::path& Directory() const { return directory_; }
 
     // The file system's name of a row.
     QByteArray FileName(int row) const;
@@ -60,16 +58,14 @@ class FileListBox : public ListBox<QListView> {
     void Show(std::vector<std::string> names);
     // Reads the directory again after it changed, keeping the current name
     // current and the rows in view where they were.
-    void Refresh();
+    void Refresh() override;
     // The row that a key moving the selection lands on while none is
     // current; -1 for other keys.
     int FirstLanding(int key) const;
 
-    std::filesystem::path directory_;
     std::vector<std::string> names_;  // the file system's names, by row
     QStringListModel model_;          // the names as shown
     bool keyInProgress_ = false;
-    DirectoryWatch watch_;  // of the directory shown
 };
 
 }  // namespace quilmo

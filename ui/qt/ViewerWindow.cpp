@@ -407,7 +407,7 @@ void ViewerWindow::Connect() {
     connect(drive1_, &DriveListBox::DriveChanged, this, &ViewerWindow::FollowDrive);
     connect(dir1_, &DirListBox::PathChanged, this, &ViewerWindow::FollowDirectory);
     connect(file1_, &FileListBox::FileClicked, this, [this](const QByteArray& name) {
-        Run([&] { core_->ChooseFile(file1_->Directory().string(), name.toStdString()); });
+        Run([&] { core_->ChooseFile(file1_->Folder().string(), name.toStdString()); });
     });
     connect(file1_, &FileListBox::FileDoubleClicked, this,
             [this] { Run([this] { core_->Scan(); }); });
@@ -479,7 +479,7 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ViewerWindow::FollowDirectory() {
-    file1_->SetDirectory(dir1_->Path());
+    file1_->SetDirectory(dir1_->Folder());
 }
 
 // Called as each polygon's fields are written, at most once an interval. The

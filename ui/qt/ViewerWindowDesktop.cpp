@@ -67,7 +67,7 @@ void ViewerWindow::OpenFile(const std::string& path) {
                 break;
             }
         }
-        Run([&] { core_->ChooseFile(file1_->Directory().string(), name); });
+        Run([&] { core_->ChooseFile(file1_->Folder().string(), name); });
     } else {
         Run([&] { core_->ChooseFile((folder / name).string()); });
     }
