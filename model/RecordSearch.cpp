@@ -1,7 +1,6 @@
 #include "RecordSearch.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 #include "ByteSearch.h"
@@ -10,78 +9,6 @@
 namespace quilmo {
 
 namespace {
-
-// The point-list tags from an offset on, in order, found a block at a time
-// ahead of the search. The tags found ahead also tell where a search window
-// meets the next tag. Only the tags of one block and one search window are
-// held at a time. Holes are passed over at once.
-class TagQueue {
-  public:
-    TagQueue(const ModelReader& reader, SearchScratch& scratch, std::int64_t from)
-        : reader_(reader),
-          cursor_(scratch.Cursor),
-          length_(reader.Length()),
-          frontier_(from),
-          ahead_(scratch.Tags) {
-        ahead_.clear();
-    }
-
-    // The next tag after the one taken last, or -1 when there is none before `to`.
-    std::int64_t Take(std::int64_t to) {
-        const std::int64_t limit = std::min(length_, to);
-        while (ahead_.empty() && frontier_ < limit) {
-            Extend(limit);
-        }
-        if (ahead_.empty() || ahead_.front() >= to) {
-            return -1;
-        }
-        const std::int64_t o = ahead_.front();
-        ahead_.pop_front();
-        return o;
-    }
-
-    // The first tag at or after `from` (which lies after the tag taken last),
-    // or limit + 1 when there is none up to `limit`.
-    std::int64_t FirstFrom(std::int64_t from, std::int64_t limit) {
-        for (;;) {
-            const auto found = std::lower_bound(ahead_.begin(), ahead_.end(), from);
-            if (found != ahead_.end()) {
-                return *found <= limit ? *found : limit + 1;
-            }
-            if (frontier_ >= length_ || frontier_ > limit) {
-                return limit + 1;
-            }
-            Extend(limit + 1);
-        }
-    }
-
-  private:
-    static constexpr std::int64_t kBlock = 64 * 1024;
-
-    // Searches the next block of data, or, from a hole, moves on to the data
-    // after it, without searching past `needed` then.
-    void Extend(std::int64_t needed) {
-        const DataRange data = cursor_.From(frontier_);
-        frontier_ = data.Begin;  // no tag starts in the hole before it
-        if (frontier_ >= needed) {
-            return;
-        }
-        const std::int64_t to = std::min(frontier_ + kBlock, data.End);
-        const ModelReader::ByteSpan span = reader_.Span(frontier_, to);
-        const std::int64_t end = to - span.Begin;
-        for (std::int64_t o = FindPointTag(span.Data, span.Length, frontier_ - span.Begin, end);
-             o < end; o = FindPointTag(span.Data, span.Length, o + 1, end)) {
-            ahead_.push_back(span.Begin + o);
-        }
-        frontier_ = to;
-    }
-
-    const ModelReader& reader_;
-    DataCursor& cursor_;
-    std::int64_t length_;
-    std::int64_t frontier_;  // every tag from the start up to here is in ahead_ or taken
-    std::deque<std::int64_t>& ahead_;
-};
 
 // The same search over the runs of data in [from, to): a pattern that starts
 // in data may still reach into the hole after it, which reads as zeros.
@@ -106,6 +33,165 @@ std::int64_t FindInData(const ModelReader& reader, DataCursor& cursor, std::int6
     }
     return to;
 }
+
+// Where the tags and the markers stand from some offset on, found in one pass
+// over the bytes for both, a chunk at a time as the search of a stretch asks
+// for them: the tags in order, the markers as a bit set. Only those near the
+// search's point are held; an ask behind them (a window that starts before
+// its tag) searches the bytes themselves. Holes are passed over at once.
+class PatternMap {
+  public:
+    PatternMap(const ModelReader& reader, SearchScratch& scratch, std::int64_t from,
+               std::int64_t to)
+        : reader_(reader),
+          cursor_(scratch.Cursor),
+          length_(reader.Length()),
+          tags_(scratch.Tags),
+          markers_(scratch.MarkerWords) {
+        Rebase(from);
+        // Room for the stretch and the last window past it, which most
+        // searches map whole.
+        markers_.reserve(static_cast<std::size_t>(
+            std::min(to - from + SCAN_WINDOW, kKeep + kGap) / kWordOffsets + 2));
+    }
+
+    // The first tag in [from, to), or `to`.
+    std::int64_t NextTag(std::int64_t from, std::int64_t to) {
+        const std::int64_t limit = std::min(to, length_);  // nothing starts at or past the end
+        if (from < base_) {
+            const std::int64_t behind = std::min(limit, base_);
+            const std::int64_t found = FindTagInData(reader_, cursor_, from, behind);
+            if (found < behind) {
+                return found;
+            }
+            from = behind;
+        }
+        if (from - base_ >= kKeep && from <= frontier_) {
+            Forget(from);  // the tags are taken in order: none before is asked again
+        }
+        while (from < limit) {
+            if (from >= frontier_) {
+                from = Reach(from, limit);
+                if (from >= limit) {
+                    break;
+                }
+            }
+            const auto found = std::lower_bound(tags_.begin(), tags_.end(), from);
+            const std::int64_t end = std::min(frontier_, limit);
+            if (found != tags_.end() && *found < end) {
+                return *found;
+            }
+            from = end;
+        }
+        return to;
+    }
+
+    // The first marker in [from, to), or `to`.
+    std::int64_t NextMarker(std::int64_t from, std::int64_t to) {
+        const std::int64_t limit = std::min(to, length_);
+        if (from < base_) {
+            const std::int64_t behind = std::min(limit, base_);
+            const std::int64_t found = FindMarkerInData(reader_, cursor_, from, behind);
+            if (found < behind) {
+                return found;
+            }
+            from = behind;
+        }
+        while (from < limit) {
+            if (from >= frontier_) {
+                from = Reach(from, limit);
+                if (from >= limit) {
+                    break;
+                }
+            }
+            const std::int64_t end = std::min(frontier_, limit);
+            const std::int64_t last = (end - 1 - base_) / kWordOffsets;
+            std::int64_t w = (from - base_) / kWordOffsets;
+            std::uint64_t bits = markers_[static_cast<std::size_t>(w)] &
+                                 (~std::uint64_t{0} << ((from - base_) % kWordOffsets));
+            for (;;) {
+                if (bits != 0) {
+                    const std::int64_t at = base_ + w * kWordOffsets + __builtin_ctzll(bits);
+                    if (at < end) {
+                        return at;
+                    }
+                    break;  // at or past `limit`: none is set past the frontier
+                }
+                if (++w > last) {
+                    break;
+                }
+                bits = markers_[static_cast<std::size_t>(w)];
+            }
+            from = end;
+        }
+        return to;
+    }
+
+  private:
+    static constexpr std::int64_t kChunk = 16 * 1024;  // mapped at a time
+    static constexpr std::int64_t kGap = 64 * 1024;    // mapped across rather than begun anew
+    static constexpr std::int64_t kKeep = 256 * 1024;  // kept behind the tag taken last
+    static constexpr std::int64_t kWordOffsets = 64;
+
+    // Maps from the frontier on, so that `from` (at or past it) lies before
+    // the new frontier, or returns where the data after `from` begins when
+    // that is at or past `limit`.
+    std::int64_t Reach(std::int64_t from, std::int64_t limit) {
+        const DataRange data = cursor_.From(from);
+        from = std::max(from, data.Begin);  // no pattern starts in a hole
+        if (from >= limit) {
+            return from;
+        }
+        if (from - frontier_ > kGap || from - base_ > kKeep) {
+            Rebase(from);  // nothing mapped is at or after `from`
+        }
+        Extend(std::min(std::max(from + 1, frontier_ + kChunk), length_));
+        return from;
+    }
+
+    // Maps [frontier_, to): the runs of data in one pass for both patterns,
+    // the holes as nothing.
+    void Extend(std::int64_t to) {
+        const auto words = static_cast<std::size_t>((to - base_ + kWordOffsets - 1) / kWordOffsets);
+        if (markers_.size() < words) {
+            markers_.resize(words, 0);
+        }
+        while (frontier_ < to) {
+            const DataRange data = cursor_.From(frontier_);
+            const std::int64_t begin = std::min(std::max(frontier_, data.Begin), to);
+            const std::int64_t end = std::min(data.End, to);
+            if (begin < end) {
+                const ModelReader::ByteSpan span = reader_.Span(begin, end);
+                MapPatterns(span.Data, span.Length, begin - span.Begin, end - span.Begin,
+                            base_ - span.Begin, markers_.data(), span.Begin, tags_);
+            }
+            frontier_ = std::max(begin, end);
+        }
+    }
+
+    void Rebase(std::int64_t at) {
+        base_ = at;
+        frontier_ = at;
+        tags_.clear();
+        markers_.clear();
+    }
+
+    // Lets go of what stands before `before`.
+    void Forget(std::int64_t before) {
+        const std::int64_t drop = (before - base_) / kWordOffsets;
+        markers_.erase(markers_.begin(), markers_.begin() + drop);
+        base_ += drop * kWordOffsets;
+        tags_.erase(tags_.begin(), std::lower_bound(tags_.begin(), tags_.end(), base_));
+    }
+
+    const ModelReader& reader_;
+    DataCursor& cursor_;
+    std::int64_t length_;
+    std::vector<std::int64_t>& tags_;      // the tags in [base_, frontier_), in order
+    std::vector<std::uint64_t>& markers_;  // bit k of word w: a marker at base_ + 64 w + k
+    std::int64_t base_ = 0;
+    std::int64_t frontier_ = 0;  // mapped from base_ up to here
+};
 
 // Where the search for records of the point list at `o` ends, its window being
 // `first` to `last`: at the first tag at or after its start, ahead of this
@@ -178,14 +264,15 @@ void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64
     finds.Clear();
     const std::int64_t length = reader.Length();
     DataCursor& cursor = scratch.Cursor;
-    TagQueue tags(reader, scratch, resume.List >= 0 ? resume.List : from);
+    const std::int64_t start = resume.List >= 0 ? resume.List : from;
+    PatternMap patterns(reader, scratch, start, to);
     if (resume.List >= 0) {
         finds.StartAt = resume.At;
     }
     PointTables& noPoints = scratch.NoPoints;
     // Only the slots the records of this stretch write are taken from here.
     VertexList& candidates = scratch.Candidates;
-    for (std::int64_t o = tags.Take(to); o >= 0; o = tags.Take(to)) {
+    for (std::int64_t o = patterns.NextTag(start, to); o < to; o = patterns.NextTag(o + 1, to)) {
         const PointListInfo info = ReadPointList(reader, o, 1.0f, noPoints, finds.LastColor, 0);
         finds.LastColorAddress = info.ColorAddress;
         StretchFinds::PointList& list = finds.Lists.emplace_back();
@@ -198,11 +285,11 @@ void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64
         if (first > last) {
             continue;
         }
-        const std::int64_t end =
-            WindowEnd(reader, cursor, o, first, last, [&] { return tags.FirstFrom(first, last); });
+        const std::int64_t end = WindowEnd(reader, cursor, o, first, last,
+                                           [&] { return patterns.NextTag(first, last + 1); });
         const std::int64_t begin = o == resume.List ? std::max(first, resume.At) : first;
-        for (std::int64_t p = FindMarkerInData(reader, cursor, begin, end); p < end;
-             p = FindMarkerInData(reader, cursor, p + 1, end)) {
+        for (std::int64_t p = patterns.NextMarker(begin, end); p < end;
+             p = patterns.NextMarker(p + 1, end)) {
             const VertexListRead read = ReadVertexList(reader, p, true, candidates);
             finds.Touched = std::max<int>(finds.Touched, read.IndicesRead);
             if (!read.Passed) {

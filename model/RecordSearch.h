@@ -10,7 +10,6 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -64,9 +63,12 @@ class DataCursor {
 struct SearchScratch {
     explicit SearchScratch(const ModelReader& reader) : Cursor(reader) {}
     DataCursor Cursor;
-    std::deque<std::int64_t> Tags;  // the tags found ahead
-    PointTables NoPoints{0};        // the search reads the counts and the color, no points
-    VertexList Candidates;          // the records examined write their indices here
+    // Where the tags and the markers stand near the search's point: the
+    // tags' offsets, the markers a bit an offset.
+    std::vector<std::int64_t> Tags;
+    std::vector<std::uint64_t> MarkerWords;
+    PointTables NoPoints{0};  // the search reads the counts and the color, no points
+    VertexList Candidates;    // the records examined write their indices here
 };
 
 // FindPointTag and FindPolygonMarker over the reader's file, holes passed over.

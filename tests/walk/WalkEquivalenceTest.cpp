@@ -176,6 +176,20 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
         paths.push_back(dir.Write(std::string(ShapeName(shape)) + ".mdl",
                                   GenerateModelBytes(shape, 7, 128 * 1024)));
     }
+    // Runs of data between holes, which the search passes over: windows and
+    // counts that reach into a hole and across it, a marker whose high byte
+    // is the hole's first, and a point list right after one.
+    std::vector<std::pair<std::int64_t, ModelBuilder>> pieces;
+    for (const std::int64_t at : {0, 12288 - 3000, 40960 + 7, 45056 - 1, 200000, 290000}) {
+        pieces.emplace_back(at, ModelBuilder().Raw(Crowded(static_cast<std::uint32_t>(at), 3000)));
+    }
+    pieces.emplace_back(12288 - 1, ModelBuilder().Byte(0x2A));
+    pieces.emplace_back(86016,
+                        ModelBuilder().Points6({{1, 2, 3}, {4, 5, 6}}, -4090).Polygon({1, 2}));
+    const std::string sparse = (dir.Path() / "sparse.mdl").string();
+    if (WriteSparseFile(sparse, 300000, pieces)) {
+        paths.push_back(sparse);
+    }
     for (const std::string& path : paths) {
         CoreHarness slow;
         slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
