@@ -603,10 +603,13 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
                 std::ostream& err, bool progress, bool terminal) {
     const std::vector<BatchEntry> files = BatchFiles(targets);
+    // The inputs' names, where standard output could be one of them.
     std::vector<std::string> inputs;
-    for (const BatchEntry& file : files) {
-        if (!file.error) {
-            inputs.push_back(file.path);
+    if (StandardOutputHoldsFiles()) {
+        for (const BatchEntry& file : files) {
+            if (!file.error) {
+                inputs.push_back(file.path);
+            }
         }
     }
     if (const auto refusal = StandardOutputRefusal(inputs)) {
@@ -622,14 +625,18 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                       std::to_string(files.size()) + " files");
         }
     };
-    // The full paths, a folder at a time, before any file is loaded.
-    std::vector<std::optional<std::string>> shown(files.size());
+    // The full paths of the folders, a folder at a time, before any file is
+    // loaded; each file's is joined to its name by the thread that loads it.
+    std::vector<std::shared_ptr<const std::string>> folders(files.size());
     ShownPaths paths;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (!files[k].error) {
-            shown[k] = paths.Of(files[k].path);
+            folders[k] = paths.FolderOf(files[k].path);
         }
     }
+    const auto shown = [&](std::size_t k) {
+        return ShownPaths::Joined(folders[k].get(), files[k].path);
+    };
     // Each load at once takes a share of the cores for its own search.
     const int cores = UsableCores();
     const auto workers = static_cast<std::size_t>(
@@ -639,7 +646,7 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
     if (list || workers <= 1 || files.size() < 2) {
         const int alone = SearchThreads(cores);
         for (std::size_t k = 0; k < files.size(); ++k) {
-            allLoaded = ScanOne(files[k], shown[k], list, alone, out, terminal) && allLoaded;
+            allLoaded = ScanOne(files[k], shown(k), list, alone, out, terminal) && allLoaded;
             if (!out) {
                 return EXIT_FAILED;
             }
@@ -659,7 +666,7 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             stream.clear();
             bool loaded = false;
             try {
-                loaded = ScanOne(files[k], shown[k], false, searchThreads, stream, terminal);
+                loaded = ScanOne(files[k], shown(k), false, searchThreads, stream, terminal);
             } catch (const std::bad_alloc&) {
                 // Beyond the load, which reports its own: the line itself.
                 text = ErrorLine(files[k].path, MemoryError{files[k].path, "loading"}.Message(),

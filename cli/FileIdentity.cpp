@@ -24,15 +24,28 @@ std::optional<FileId> IdentifyFile(const std::string& path) {
     return FileId{info.st_dev, info.st_ino};
 }
 
+namespace {
+
+// Only a regular file or a disk can hold a model: a terminal, a pipe or
+// another device is none of the inputs.
+bool HoldsFiles(const struct stat& opened) {
+    return S_ISREG(opened.st_mode) || S_ISBLK(opened.st_mode);
+}
+
+}  // namespace
+
+bool StandardOutputHoldsFiles() {
+    struct stat opened {};
+    return ::fstat(STDOUT_FILENO, &opened) == 0 && HoldsFiles(opened);
+}
+
 std::optional<std::string> StandardOutputRefusal(const std::vector<std::string>& inputs) {
     struct stat opened {};
     if (::fstat(STDOUT_FILENO, &opened) != 0) {
         return std::nullopt;  // closed: every write fails and is reported
     }
-    // Only a regular file or a disk can hold a model: a terminal, a pipe or
-    // another device is none of the inputs, and a batch's need not be looked up.
-    const bool holdsFiles = S_ISREG(opened.st_mode) || S_ISBLK(opened.st_mode);
-    for (const std::string& input : holdsFiles ? inputs : std::vector<std::string>{}) {
+    // Elsewhere, a batch's inputs need not be looked up.
+    for (const std::string& input : HoldsFiles(opened) ? inputs : std::vector<std::string>{}) {
         // By its name where it can be, so that the check opens no model file.
         struct stat named {};
         const std::optional<FileId> id = ::stat(input.c_str(), &named) == 0

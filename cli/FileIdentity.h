@@ -24,4 +24,8 @@ std::optional<FileId> IdentifyFile(const std::string& path);
 // is written, so that a refused command leaves the file as it was.
 std::optional<std::string> StandardOutputRefusal(const std::vector<std::string>& inputs);
 
+// Whether standard output is a regular file or a disk, the only outputs that
+// can be one of the inputs: elsewhere StandardOutputRefusal looks at none.
+bool StandardOutputHoldsFiles();
+
 }  // namespace quilmo::cli

@@ -45,9 +45,10 @@ std::string ShownPath(const std::string& file, int opened) {
     return NamedFile(full.string()) == FileId{given.st_dev, given.st_ino} ? full.string() : file;
 }
 
-std::optional<std::string> ShownPaths::Of(const std::string& file) {
+std::shared_ptr<const std::string> ShownPaths::FolderOf(const std::string& file) {
     const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    const std::string_view folder =
+        std::string_view(file).substr(0, slash == std::string::npos ? 0 : slash + 1);
     if (!known_ || folder != folder_) {
         folder_ = folder;
         known_ = true;
@@ -56,23 +57,31 @@ std::optional<std::string> ShownPaths::Of(const std::string& file) {
         // so the full path of its folder part joined to its name; where that
         // names the folder FILE's folder part names, it names FILE's file.
         std::error_code failed;
-        const std::filesystem::path full = folder.empty()
+        const std::filesystem::path full = folder_.empty()
                                                ? std::filesystem::current_path(failed) / ""
-                                               : std::filesystem::absolute(folder, failed);
+                                               : std::filesystem::absolute(folder_, failed);
         struct stat own {};
-        if (!failed && ::stat(folder.empty() ? "." : folder.c_str(), &own) == 0 &&
+        if (!failed && ::stat(folder_.empty() ? "." : folder_.c_str(), &own) == 0 &&
             S_ISDIR(own.st_mode) && NamedFile(full.string()) == FileId{own.st_dev, own.st_ino}) {
-            full_ = full.string();
+            full_ = std::make_shared<const std::string>(full.string());
         }
     }
-    if (!full_) {
+    return full_;
+}
+
+std::optional<std::string> ShownPaths::Joined(const std::string* folder, const std::string& file) {
+    if (folder == nullptr) {
         return std::nullopt;
     }
-    const std::string_view name = std::string_view(file).substr(folder.size());
+    const std::size_t slash = file.rfind('/');
+    const std::string_view name =
+        std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty()) {
         return std::nullopt;  // FILE names a folder, which ShownPath tells
     }
-    return *full_ + std::string(name);
+    std::string shown;
+    shown.reserve(folder->size() + name.size());
+    return shown.append(*folder).append(name);
 }
 
 std::optional<std::string> LoadAsWindowDoes(ViewerCore& core, KeptErrors& errors,

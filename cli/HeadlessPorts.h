@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -53,11 +54,19 @@ class ShownPaths {
     // names another folder or none (the working folder is gone, or a folder
     // on the way cannot be searched), or a path with no folder part that
     // names a folder.
-    std::optional<std::string> Of(const std::string& file);
+    std::optional<std::string> Of(const std::string& file) {
+        return Joined(FolderOf(file).get(), file);
+    }
+
+    // Of in two halves, so that the second can run on any thread: the full
+    // path of FILE's folder, up to its last '/' (null where Of gives none),
+    // and that joined to FILE's name.
+    std::shared_ptr<const std::string> FolderOf(const std::string& file);
+    static std::optional<std::string> Joined(const std::string* folder, const std::string& file);
 
   private:
-    std::string folder_;               // the folder part of the last file, up to its last '/'
-    std::optional<std::string> full_;  // its full path, where that is the same folder
+    std::string folder_;  // the folder part of the last file, up to its last '/'
+    std::shared_ptr<const std::string> full_;  // its full path, where that is the same folder
     bool known_ = false;
 };
 
