@@ -55,36 +55,12 @@ class PatternMap {
             std::min(to - from + SCAN_WINDOW, kKeep + kGap) / kWordOffsets + 2));
     }
 
-    // The first tag in [from, to), or `to`.
-    std::int64_t NextTag(std::int64_t from, std::int64_t to) {
-        const std::int64_t limit = std::min(to, length_);  // nothing starts at or past the end
-        if (from < base_) {
-            const std::int64_t behind = std::min(limit, base_);
-            const std::int64_t found = FindTagInData(reader_, cursor_, from, behind);
-            if (found < behind) {
-                return found;
-            }
-            from = behind;
-        }
-        if (from - base_ >= kKeep && from <= frontier_) {
-            Forget(from);  // the tags are taken in order: none before is asked again
-        }
-        while (from < limit) {
-            if (from >= frontier_) {
-                from = Reach(from, limit);
-                if (from >= limit) {
-                    break;
-                }
-            }
-            const auto found = std::lower_bound(tags_.begin(), tags_.end(), from);
-            const std::int64_t end = std::min(frontier_, limit);
-            if (found != tags_.end() && *found < end) {
-                return *found;
-            }
-            from = end;
-        }
-        return to;
-    }
+    // The tag after the one taken last, from `from` on (past the one taken
+    // last), in [from, to), or `to`.
+    std::int64_t TakeTag(std::int64_t from, std::int64_t to) { return NextTag(from, to, true); }
+
+    // The first tag in [from, to), or `to`; `from` lies past the tag taken last.
+    std::int64_t PeekTag(std::int64_t from, std::int64_t to) { return NextTag(from, to, false); }
 
     // The first marker in [from, to), or `to`.
     std::int64_t NextMarker(std::int64_t from, std::int64_t to) {
@@ -133,6 +109,58 @@ class PatternMap {
     static constexpr std::int64_t kKeep = 256 * 1024;  // kept behind the tag taken last
     static constexpr std::int64_t kWordOffsets = 64;
 
+    std::int64_t NextTag(std::int64_t from, std::int64_t to, bool take) {
+        const std::int64_t limit = std::min(to, length_);  // nothing starts at or past the end
+        if (from < base_) {
+            const std::int64_t behind = std::min(limit, base_);
+            const std::int64_t found = FindTagInData(reader_, cursor_, from, behind);
+            if (found < behind) {
+                return found;
+            }
+            from = behind;
+        }
+        if (take && from - base_ >= kKeep && from <= frontier_) {
+            Forget(from);  // the tags are taken in order: none before is asked again
+        }
+        while (from < limit) {
+            if (from >= frontier_) {
+                from = Reach(from, limit);
+                if (from >= limit) {
+                    break;
+                }
+            }
+            const std::size_t found = FirstTagFrom(from);
+            const std::int64_t end = std::min(frontier_, limit);
+            if (found < tags_.size() && tags_[found] < end) {
+                if (take) {
+                    taken_ = found + 1;
+                }
+                return tags_[found];
+            }
+            from = end;
+        }
+        return to;
+    }
+
+    // The index of the first tag at or after `from`. Asks come near the tag
+    // taken last: the few tags after it are looked at one by one.
+    std::size_t FirstTagFrom(std::int64_t from) const {
+        const auto at = [this](std::size_t k) {
+            return tags_.begin() + static_cast<std::ptrdiff_t>(k);
+        };
+        std::size_t k = std::min(taken_, tags_.size());
+        if (k > 0 && tags_[k - 1] >= from) {
+            return static_cast<std::size_t>(std::lower_bound(tags_.begin(), at(k), from) -
+                                            tags_.begin());
+        }
+        for (const std::size_t near = std::min(k + 8, tags_.size()); k < near; ++k) {
+            if (tags_[k] >= from) {
+                return k;
+            }
+        }
+        return static_cast<std::size_t>(std::lower_bound(at(k), tags_.end(), from) - tags_.begin());
+    }
+
     // Maps from the frontier on, so that `from` (at or past it) lies before
     // the new frontier, or returns where the data after `from` begins when
     // that is at or past `limit`.
@@ -172,6 +200,7 @@ class PatternMap {
     void Rebase(std::int64_t at) {
         base_ = at;
         frontier_ = at;
+        taken_ = 0;
         tags_.clear();
         markers_.clear();
     }
@@ -181,7 +210,9 @@ class PatternMap {
         const std::int64_t drop = (before - base_) / kWordOffsets;
         markers_.erase(markers_.begin(), markers_.begin() + drop);
         base_ += drop * kWordOffsets;
-        tags_.erase(tags_.begin(), std::lower_bound(tags_.begin(), tags_.end(), base_));
+        const auto gone = std::lower_bound(tags_.begin(), tags_.end(), base_);
+        taken_ -= std::min(taken_, static_cast<std::size_t>(gone - tags_.begin()));
+        tags_.erase(tags_.begin(), gone);
     }
 
     const ModelReader& reader_;
@@ -189,6 +220,7 @@ class PatternMap {
     std::int64_t length_;
     std::vector<std::int64_t>& tags_;      // the tags in [base_, frontier_), in order
     std::vector<std::uint64_t>& markers_;  // bit k of word w: a marker at base_ + 64 w + k
+    std::size_t taken_ = 0;                // the tags before this index have been taken
     std::int64_t base_ = 0;
     std::int64_t frontier_ = 0;  // mapped from base_ up to here
 };
@@ -272,7 +304,7 @@ void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64
     PointTables& noPoints = scratch.NoPoints;
     // Only the slots the records of this stretch write are taken from here.
     VertexList& candidates = scratch.Candidates;
-    for (std::int64_t o = patterns.NextTag(start, to); o < to; o = patterns.NextTag(o + 1, to)) {
+    for (std::int64_t o = patterns.TakeTag(start, to); o < to; o = patterns.TakeTag(o + 1, to)) {
         const PointListInfo info = ReadPointList(reader, o, 1.0f, noPoints, finds.LastColor, 0);
         finds.LastColorAddress = info.ColorAddress;
         StretchFinds::PointList& list = finds.Lists.emplace_back();
@@ -286,7 +318,7 @@ void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64
             continue;
         }
         const std::int64_t end = WindowEnd(reader, cursor, o, first, last,
-                                           [&] { return patterns.NextTag(first, last + 1); });
+                                           [&] { return patterns.PeekTag(first, last + 1); });
         const std::int64_t begin = o == resume.List ? std::max(first, resume.At) : first;
         for (std::int64_t p = patterns.NextMarker(begin, end); p < end;
              p = patterns.NextMarker(p + 1, end)) {
