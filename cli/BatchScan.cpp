@@ -57,7 +57,9 @@ int BatchLoads(int cores) {
 }
 
 std::string Joined(const std::string& folder, std::string_view name) {
-    std::string path = folder;
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
@@ -218,7 +220,10 @@ class FolderWalk {
     // Takes the entry `name` of the folder read as `seen_[at]` (open on
     // `fd`) as a model file, a folder to read, or neither.
     void Classify(int fd, std::size_t at, std::string_view name, unsigned char type) {
-        const std::string path = Joined(seen_[at].path, name);
+        if (type == DT_REG && !MatchesModelPattern(name)) {
+            return;  // most entries of most folders: neither a model file nor a folder
+        }
+        std::string path = Joined(seen_[at].path, name);
         const std::string entryName(name);
         if (type == DT_UNKNOWN) {
             struct stat status {};
@@ -234,9 +239,9 @@ class FolderWalk {
                                              : DT_FIFO;  // any other: not a model file
         }
         if (type == DT_DIR) {
-            pending_.push_back({path, at, entryName});
+            pending_.push_back({std::move(path), at, entryName});
         } else if (MatchesModelPattern(name) && type == DT_REG) {
-            found_.push_back({path, {}});
+            found_.push_back({std::move(path), {}});
         } else if (MatchesModelPattern(name) && type == DT_LNK) {
             // A link to a model file is one; a link that leads nowhere is
             // none, and one whose end cannot be learnt is loaded to say why.
@@ -583,10 +588,18 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
         if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             std::vector<BatchEntry> found;
             FolderWalk(found).Walk(target);
-            std::sort(found.begin(), found.end(),
-                      [](const BatchEntry& a, const BatchEntry& b) { return a.path < b.path; });
-            entries.insert(entries.end(), std::make_move_iterator(found.begin()),
-                           std::make_move_iterator(found.end()));
+            // Sorted by where they stand, so that no entry moves but once.
+            std::vector<BatchEntry*> order;
+            order.reserve(found.size());
+            for (BatchEntry& entry : found) {
+                order.push_back(&entry);
+            }
+            std::sort(order.begin(), order.end(),
+                      [](const BatchEntry* a, const BatchEntry* b) { return a->path < b->path; });
+            entries.reserve(entries.size() + found.size());
+            for (BatchEntry* entry : order) {
+                entries.push_back(std::move(*entry));
+            }
         } else {
             entries.push_back({target, {}});
         }
