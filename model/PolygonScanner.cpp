@@ -133,7 +133,7 @@ WalkResult WalkOf(const ModelReader& reader, const ViewSettings& view, ScanState
         }
         return true;
     };
-    StretchSearch search(reader, shape);
+    StretchSearch search(reader, shape, kShown);
     LazyPoints points(reader, view.Magnification, state.Tables);
     PointTables noPoints(0);  // for the color of the point list a stop at the limit is in
     bool first = true;        // the first stretch is always walked
@@ -177,13 +177,16 @@ WalkResult WalkOf(const ModelReader& reader, const ViewSettings& view, ScanState
                     points.FetchAll();
                     return result;
                 }
-                const std::int16_t* indices = finds->Indices.data() + record->FirstIndex;
-                for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
-                    state.Vertices[static_cast<std::size_t>(k)] = indices[k - 1];
-                }
                 if constexpr (kShown) {
+                    const std::int16_t* indices = finds->Indices.data() + record->FirstIndex;
+                    for (std::int16_t k = 1; k <= record->VertexCount; ++k) {
+                        state.Vertices[static_cast<std::size_t>(k)] = indices[k - 1];
+                    }
                     // Drawn now, from the points the polygon names; without
                     // drawing, the walk's end reads each slot's last point.
+                    // Nor are the slots written then: the stretch's last
+                    // writes below, or a stop's examining again, leave them
+                    // as every record would have.
                     points.Fetch(state.Vertices, record->VertexCount);
                     PolygonScanner::Accept(list->Offset, record->Offset, record->VertexCount, view,
                                            state, canvas, listener);

@@ -292,7 +292,7 @@ void StretchFinds::Clear() {
 }
 
 void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64_t from,
-                   std::int64_t to, StretchFinds& finds, SearchResume resume) {
+                   std::int64_t to, StretchFinds& finds, SearchResume resume, bool indices) {
     finds.Clear();
     const std::int64_t length = reader.Length();
     DataCursor& cursor = scratch.Cursor;
@@ -329,8 +329,10 @@ void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64
             }
             finds.Records.push_back(StretchFinds::Record{
                 p, read.VertexCount, static_cast<std::uint32_t>(finds.Indices.size())});
-            finds.Indices.insert(finds.Indices.end(), candidates.All().begin() + 1,
-                                 candidates.All().begin() + 1 + read.VertexCount);
+            if (indices) {
+                finds.Indices.insert(finds.Indices.end(), candidates.All().begin() + 1,
+                                     candidates.All().begin() + 1 + read.VertexCount);
+            }
             ++list.Records;
             if (finds.Records.size() >= MAX_STRETCH_RECORDS) {
                 finds.Resume = SearchResume{o, p + 1};
@@ -346,8 +348,8 @@ void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64
     }
 }
 
-StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape)
-    : scratch_(reader), reader_(reader), stretchBytes_(shape.StretchBytes) {
+StretchSearch::StretchSearch(const ModelReader& reader, FastWalkShape shape, bool indices)
+    : scratch_(reader), reader_(reader), indices_(indices), stretchBytes_(shape.StretchBytes) {
     if (stretchBytes_ <= 0) {
         stretchBytes_ = std::clamp<std::int64_t>(reader.Length() / 16, std::int64_t{64} << 10,
                                                  std::int64_t{1} << 20);
@@ -384,15 +386,16 @@ void StretchSearch::Stop() {
 void StretchSearch::Search(std::int64_t stretch, StretchFinds& finds,
                            SearchScratch& scratch) const {
     const std::int64_t from = stretch * stretchBytes_;
-    SearchStretch(reader_, scratch, from, std::min(from + stretchBytes_, reader_.Length()), finds);
+    SearchStretch(reader_, scratch, from, std::min(from + stretchBytes_, reader_.Length()), finds,
+                  {}, indices_);
 }
 
 const StretchFinds* StretchSearch::Next() {
     if (last_ != nullptr && last_->Resume.List >= 0) {
         const SearchResume resume = last_->Resume;
         SearchStretch(reader_, scratch_, 0,
-                      std::min((lastStretch_ + 1) * stretchBytes_, reader_.Length()), rest_,
-                      resume);
+                      std::min((lastStretch_ + 1) * stretchBytes_, reader_.Length()), rest_, resume,
+                      indices_);
         last_ = &rest_;
         return last_;
     }

@@ -121,9 +121,11 @@ struct StretchFinds {
 // for its counts and color (no points), and its search window up to the next
 // tag or SCAN_WINDOW bytes, which may run past `to`, is searched for records.
 // With `resume`, the search goes on from there instead of from `from`.
+// Without `indices`, the records' vertex indices are not kept in `finds`.
 // `scratch` is the calling thread's.
 void SearchStretch(const ModelReader& reader, SearchScratch& scratch, std::int64_t from,
-                   std::int64_t to, StretchFinds& finds, SearchResume resume = {});
+                   std::int64_t to, StretchFinds& finds, SearchResume resume = {},
+                   bool indices = true);
 
 // The vertex slots as the step-by-step walk leaves them when it stops right
 // after checking the record at `stop` in the window of the point list at
@@ -139,7 +141,9 @@ void ExamineUpTo(const ModelReader& reader, const StretchFinds& finds, std::int6
 // load keeps only a window of the file resident whatever the file's size.
 class StretchSearch {
   public:
-    StretchSearch(const ModelReader& reader, FastWalkShape shape);
+    // Without `indices`, for a walk that draws nothing, the stretches hold no
+    // vertex indices of their records.
+    StretchSearch(const ModelReader& reader, FastWalkShape shape, bool indices = true);
     ~StretchSearch();
     StretchSearch(const StretchSearch&) = delete;
     StretchSearch& operator=(const StretchSearch&) = delete;
@@ -175,6 +179,7 @@ class StretchSearch {
     std::int64_t released_ = 0;  // the pages before here are let go
 
     const ModelReader& reader_;
+    bool indices_;
     std::int64_t stretchBytes_;
     std::int64_t stretches_;
     std::int64_t taken_ = 0;  // stretches handed to the walk, the last one still in use
