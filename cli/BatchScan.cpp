@@ -407,46 +407,68 @@ bool ScanOne(const BatchEntry& entry, const std::optional<std::string>& shown, b
     core.SetWalk(&PolygonScanner::Walk, shape);
     core.SetWatched(false);  // only the fields at the end are written
     core.SetRecallsFollow(false);
-    out << "{\"path\":" << JsonString(file, terminal);
+    // The line is put together as a text and written at once; only a list
+    // streams out as the load finds it (a file that cannot be opened has none).
+    std::string line = "{\"path\":" + JsonString(file, terminal);
     std::optional<JsonLister> lister;
     if (list) {
-        // The list streams out as the load finds it; a file that cannot be
-        // opened has none.
-        out << ",\"list\":[";
+        out << line << ",\"list\":[";
+        line.clear();
         core.SetPolygonListener(&lister.emplace(out, core, terminal));
     }
-    std::ostringstream warnings;  // the limit has a key of its own
+    // What the load warns of is dropped, as the limit has a key of its own:
+    // a stream without a buffer, one a thread, does nothing with it.
+    thread_local std::ostream dropped(nullptr);
     const std::optional<std::string> error =
-        LoadAsWindowDoes(core, errors, file, warnings, std::nullopt, shown);
+        LoadAsWindowDoes(core, errors, file, dropped, std::nullopt, shown);
     if (list) {
-        out << ']';
+        line += ']';
     }
     if (error) {
-        out << ",\"error\":" << JsonString(*error, terminal) << VersionKey() << PathBytesKey(file)
-            << "}\n";
+        line.append(",\"error\":")
+            .append(JsonString(*error, terminal))
+            .append(VersionKey())
+            .append(PathBytesKey(file))
+            .append("}\n");
+        out << line;
         return false;
     }
-    out << ",\"polygons\":" << core.Count() << ",\"fields\":{";
+    line.append(",\"polygons\":").append(std::to_string(core.Count())).append(",\"fields\":{");
     bool first = true;
     for (const Field field : ALL_FIELDS) {
-        out << (first ? "" : ",") << JsonString(FieldName(field)) << ':'
-            << JsonString(core.Text(field), terminal);
+        line.append(first ? "" : ",")
+            .append(JsonString(FieldName(field)))
+            .append(":")
+            .append(JsonString(core.Text(field), terminal));
         first = false;
     }
-    out << '}';
+    line += '}';
     if (errors.limit) {
-        out << ",\"limit_reached\":true";
+        line.append(",\"limit_reached\":true");
     }
     // The fields again as values a program can take as they are, each
     // beside the one it stands for.
-    out << VersionKey() << ",\"number\":" << FieldNumber(core.Text(Field::Label2))
-        << ",\"polygon_offset\":" << FieldNumber(core.Text(Field::Label3))
-        << ",\"point_list_offset\":" << FieldNumber(core.Text(Field::Label7))
-        << ",\"color\":" << FieldText(core.Text(Field::Label11), terminal)
-        << ",\"color_offset\":" << FieldNumber(core.Text(Field::Label13))
-        << ",\"magnification\":" << FieldNumber(core.Text(Field::Label4)) << ",\"center\":["
-        << FieldNumber(core.Text(Field::Label14)) << ',' << FieldNumber(core.Text(Field::Label15))
-        << ']' << PathBytesKey(file) << "}\n";
+    line.append(VersionKey())
+        .append(",\"number\":")
+        .append(FieldNumber(core.Text(Field::Label2)))
+        .append(",\"polygon_offset\":")
+        .append(FieldNumber(core.Text(Field::Label3)))
+        .append(",\"point_list_offset\":")
+        .append(FieldNumber(core.Text(Field::Label7)))
+        .append(",\"color\":")
+        .append(FieldText(core.Text(Field::Label11), terminal))
+        .append(",\"color_offset\":")
+        .append(FieldNumber(core.Text(Field::Label13)))
+        .append(",\"magnification\":")
+        .append(FieldNumber(core.Text(Field::Label4)))
+        .append(",\"center\":[")
+        .append(FieldNumber(core.Text(Field::Label14)))
+        .append(",")
+        .append(FieldNumber(core.Text(Field::Label15)))
+        .append("]")
+        .append(PathBytesKey(file))
+        .append("}\n");
+    out << line;
     return true;
 }
 

@@ -7,7 +7,7 @@ namespace quilmo {
 
 namespace {
 
-constexpr std::array<const char*, COLOR_NAME_COUNT> kNames = {
+constexpr std::array<std::string_view, COLOR_NAME_COUNT> kNames = {
     "Black",         "Dark Gray",     "Gray",          "Light Gray",   "White",
     "Red",           "Green",         "Blue",          "Orange",       "Yellow",
     "Brown",         "Tan",           "Rust",          "Olive",        "Water",

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quilmo {
 
@@ -20,10 +21,12 @@ class ColorNameTable {
     // Stores the 54 names; the window does this once at start-up.
     void Fill();
     // The name of a code in COLOR_CODE_BASE..COLOR_TEXTURED.
-    const std::string& Name(std::int16_t code) const { return names_[code - COLOR_CODE_BASE]; }
+    std::string_view Name(std::int16_t code) const { return names_[code - COLOR_CODE_BASE]; }
 
   private:
-    std::array<std::string, COLOR_NAME_COUNT> names_{};
+    // The names themselves are constants: every table (one a load, in a
+    // batch of thousands) holds only where they are.
+    std::array<std::string_view, COLOR_NAME_COUNT> names_{};
 };
 
 struct ColorTexts {
