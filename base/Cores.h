@@ -12,6 +12,12 @@ namespace quilmo {
 // The cores of the process's CPU affinity when it first asks; at least 1.
 int UsableCores();
 
+// Keeps the calling thread on the kth of those cores (from 0, counted round),
+// for threads that each take one core's share of a piece of work: without it
+// the system may leave two of them to a core, and one core idle, for tens of
+// milliseconds. Nothing where the system cannot.
+void KeepOnCore(int k);
+
 // Threads that search a file ahead of a load's walk: a few when there are
 // cores to spare, since the walk itself is the slower half and more would
 // only wait.

@@ -711,9 +711,16 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
         }
     };
     // As many as the system gives.
+    // Each started thread is kept on a core of its own, this one where the
+    // system puts it, as it goes on after the batch.
     WorkerThreads loaders;
     loaders.Start(
-        static_cast<int>(workers) - 1, [&work](int) { work(); }, [&lines] { lines.Stop(); });
+        static_cast<int>(workers) - 1,
+        [&work](int k) {
+            KeepOnCore(k + 1);
+            work();
+        },
+        [&lines] { lines.Stop(); });
     work();
     loaders.Join();
     return lines.Succeeded() && out ? EXIT_OK : EXIT_FAILED;

@@ -1,14 +1,18 @@
 // The worker threads' rule for a worker that throws: the first exception is
 // kept, the owner is told to stop the others, and Join throws it once all have
 // returned. (A thread that cannot start: OutOfMemoryTest and the walk's test
-// on a system that gives no threads.)
+// on a system that gives no threads.) And a thread kept on a core.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
+#include "base/Cores.h"
 #include "base/WorkerThreads.h"
 
 namespace quilmo {
@@ -70,6 +74,38 @@ TEST(WorkerThreads, TheFirstExceptionStopsTheOthersAndJoinThrowsIt) {
               2);
     workers.Join();
     EXPECT_EQ(ran, 2);
+}
+
+// The cores the calling thread may run on.
+std::vector<int> OwnCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    std::vector<int> cores;
+    for (int id = 0; id < CPU_SETSIZE; ++id) {
+        if (CPU_ISSET(id, &set)) {
+            cores.push_back(id);
+        }
+    }
+    return cores;
+}
+
+// A kept thread runs on the kth of the process's cores alone, counted round;
+// the thread that started it keeps all of them.
+TEST(KeepOnCore, AThreadRunsOnTheKthCoreOfTheProcessAndNoOtherThreadIsHeld) {
+    const std::vector<int> all = OwnCores();
+    ASSERT_EQ(static_cast<int>(all.size()), UsableCores());
+    const int n = UsableCores();
+    for (const int k : {0, 1, n - 1, n, 2 * n + 1}) {
+        SCOPED_TRACE("k = " + std::to_string(k));
+        std::vector<int> kept;
+        std::thread([&] {
+            KeepOnCore(k);
+            kept = OwnCores();
+        }).join();
+        EXPECT_EQ(kept, std::vector<int>{all[static_cast<std::size_t>(k % n)]});
+    }
+    EXPECT_EQ(OwnCores(), all);
 }
 
 }  // namespace
