@@ -448,24 +448,15 @@ bool ScanOne(const BatchEntry& entry, const std::optional<std::string>& shown, b
     }
     // The fields again as values a program can take as they are, each
     // beside the one it stands for.
+    const auto number = [&](Field field) { return FieldNumber(core.Text(field)); };
     line.append(VersionKey())
-        .append(",\"number\":")
-        .append(FieldNumber(core.Text(Field::Label2)))
-        .append(",\"polygon_offset\":")
-        .append(FieldNumber(core.Text(Field::Label3)))
-        .append(",\"point_list_offset\":")
-        .append(FieldNumber(core.Text(Field::Label7)))
-        .append(",\"color\":")
-        .append(FieldText(core.Text(Field::Label11), terminal))
-        .append(",\"color_offset\":")
-        .append(FieldNumber(core.Text(Field::Label13)))
-        .append(",\"magnification\":")
-        .append(FieldNumber(core.Text(Field::Label4)))
-        .append(",\"center\":[")
-        .append(FieldNumber(core.Text(Field::Label14)))
-        .append(",")
-        .append(FieldNumber(core.Text(Field::Label15)))
-        .append("]")
+        .append(",\"number\":" + number(Field::Label2))
+        .append(",\"polygon_offset\":" + number(Field::Label3))
+        .append(",\"point_list_offset\":" + number(Field::Label7))
+        .append(",\"color\":" + FieldText(core.Text(Field::Label11), terminal))
+        .append(",\"color_offset\":" + number(Field::Label13))
+        .append(",\"magnification\":" + number(Field::Label4))
+        .append(",\"center\":[" + number(Field::Label14) + "," + number(Field::Label15) + "]")
         .append(PathBytesKey(file))
         .append("}\n");
     out << line;

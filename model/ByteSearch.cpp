@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "model/ModelFormat.h"
@@ -89,6 +90,102 @@ inline void AddTags(const std::uint8_t* p, std::uint64_t starts, std::int64_t at
     }
 }
 
+// One group of 64 offsets: where markers start, and where a tag's first two
+// bytes stand.
+struct GroupBits {
+    std::uint64_t Markers = 0;
+    std::uint64_t TagStarts = 0;
+};
+
+using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
+// Maps `groups` groups of 64 offsets from p on (the offset of p being `at`),
+// every pattern byte inside the data: word g of markers gets group g's bits.
+using GroupMap = void (*)(const std::uint8_t* p, std::int64_t groups, std::uint64_t* markers,
+                          std::int64_t at, std::vector<std::int64_t>& tags);
+struct Kernels {
+    BlockSearch TagBlock;
+    BlockSearch MarkerBlock;
+    GroupMap Groups;
+};
+
+// A GroupMap around a machine's test of one group. (The AVX2 map has a loop
+// of its own: a test compiled for AVX2 is not inlined into code that is not.)
+template <GroupBits (*kGroup)(const std::uint8_t*)>
+void MapGroupsOf(const std::uint8_t* p, std::int64_t groups, std::uint64_t* markers,
+                 std::int64_t at, std::vector<std::int64_t>& tags) {
+    for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
+        const GroupBits bits = kGroup(p);
+        markers[g] |= bits.Markers;
+        AddTags(p, bits.TagStarts, at, tags);
+    }
+}
+
+#if QUILMO_X86 || QUILMO_WASM_SIMD
+
+// The searches in 16-byte vectors, for SSE2 and WebAssembly alike: the
+// compiler's own vectors, and each machine's instruction for the mask.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Lanes16 = std::int8_t __attribute__((vector_size(16)));  // a comparison's lanes: 0 or -1
+
+Bytes16 Load16(const std::uint8_t* p) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
+}
+
+std::uint64_t MaskOf(Lanes16 lanes) {
+#if QUILMO_X86
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)));
+#else
+    return wasm_i8x16_bitmask(reinterpret_cast<v128_t>(lanes));
+#endif
+}
+
+GroupBits Group16(const std::uint8_t* p) {
+    GroupBits bits;
+    for (int part = 0; part < 64; part += 16) {
+        const Bytes16 b0 = Load16(p + part);
+        const Lanes16 zeroAfter = Load16(p + part + 1) == 0;
+        const Lanes16 marker = (b0 == MARKER_42) | (b0 == MARKER_62);
+        const Lanes16 tag = (b0 == POINTS6_TAG_FIRST) | (b0 == POINTS12_TAG_FIRST);
+        bits.Markers |= MaskOf(marker & zeroAfter) << part;
+        bits.TagStarts |= MaskOf(tag & zeroAfter) << part;
+    }
+    return bits;
+}
+
+std::int64_t TagBlock16(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    for (; o + 16 <= end; o += 16) {
+        // The byte 01 of a tag is the rarest of its four: tested first.
+        const Lanes16 ones = Load16(data + o + 2) == TAG_REST[1];
+        if (MaskOf(ones) == 0) {
+            continue;
+        }
+        const Bytes16 b0 = Load16(data + o);
+        const Lanes16 first = (b0 == POINTS6_TAG_FIRST) | (b0 == POINTS12_TAG_FIRST);
+        const Lanes16 zeros = (Load16(data + o + 1) == 0) & (Load16(data + o + 3) == 0);
+        const std::uint64_t mask = MaskOf(ones & first & zeros);
+        if (mask != 0) {
+            return o + __builtin_ctzll(mask);
+        }
+    }
+    return TagBlockScalar(data, o, end);
+}
+
+std::int64_t MarkerBlock16(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
+    for (; o + 16 <= end; o += 16) {
+        const Bytes16 b0 = Load16(data + o);
+        const Lanes16 low = (b0 == MARKER_42) | (b0 == MARKER_62);
+        const std::uint64_t mask = MaskOf(low & (Load16(data + o + 1) == 0));
+        if (mask != 0) {
+            return o + __builtin_ctzll(mask);
+        }
+    }
+    return MarkerBlockScalar(data, o, end);
+}
+
+#endif
+
 #if QUILMO_X86
 
 // The lowest set bit of a match mask, as an offset from o.
@@ -143,113 +240,41 @@ __attribute__((target("avx2"))) std::int64_t MarkerBlockAvx2(const std::uint8_t*
 
 // A marker's high byte and a tag's second byte are the same test, made once
 // for both. Tags are rare: only the offsets whose first two bytes fit one have
-// their other two bytes tested.
-__attribute__((target("avx2"))) void MapGroupsAvx2(const std::uint8_t* p, std::int64_t groups,
-                                                   std::uint64_t* markers, std::int64_t at,
-                                                   std::vector<std::int64_t>& tags) {
+// their other two bytes tested (AddTags).
+__attribute__((target("avx2"))) inline GroupBits GroupAvx2(const std::uint8_t* p) {
     const __m256i kTag6 = _mm256_set1_epi8(POINTS6_TAG_FIRST);
     const __m256i kTag12 = _mm256_set1_epi8(POINTS12_TAG_FIRST);
     const __m256i kMarker42 = _mm256_set1_epi8(MARKER_42);
     const __m256i kMarker62 = _mm256_set1_epi8(MARKER_62);
     const __m256i kZero = _mm256_setzero_si256();
-    for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
-        std::uint64_t markerBits = 0;
-        std::uint64_t tagStarts = 0;
-        for (int half = 0; half < 64; half += 32) {
-            const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
-            const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
-            const __m256i zeroAfter = _mm256_cmpeq_epi8(b1, kZero);
-            const __m256i marker =
-                _mm256_or_si256(_mm256_cmpeq_epi8(b0, kMarker42), _mm256_cmpeq_epi8(b0, kMarker62));
-            const __m256i tag =
-                _mm256_or_si256(_mm256_cmpeq_epi8(b0, kTag6), _mm256_cmpeq_epi8(b0, kTag12));
-            markerBits |= std::uint64_t{static_cast<std::uint32_t>(
-                              _mm256_movemask_epi8(_mm256_and_si256(marker, zeroAfter)))}
+    GroupBits bits;
+    for (int half = 0; half < 64; half += 32) {
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
+        const __m256i zeroAfter = _mm256_cmpeq_epi8(b1, kZero);
+        const __m256i marker =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, kMarker42), _mm256_cmpeq_epi8(b0, kMarker62));
+        const __m256i tag =
+            _mm256_or_si256(_mm256_cmpeq_epi8(b0, kTag6), _mm256_cmpeq_epi8(b0, kTag12));
+        bits.Markers |= std::uint64_t{static_cast<std::uint32_t>(
+                            _mm256_movemask_epi8(_mm256_and_si256(marker, zeroAfter)))}
+                        << half;
+        bits.TagStarts |= std::uint64_t{static_cast<std::uint32_t>(
+                              _mm256_movemask_epi8(_mm256_and_si256(tag, zeroAfter)))}
                           << half;
-            tagStarts |= std::uint64_t{static_cast<std::uint32_t>(
-                             _mm256_movemask_epi8(_mm256_and_si256(tag, zeroAfter)))}
-                         << half;
-        }
-        markers[g] |= markerBits;
-        AddTags(p, tagStarts, at, tags);
     }
+    return bits;
 }
 
-void MapGroupsSse2(const std::uint8_t* p, std::int64_t groups, std::uint64_t* markers,
-                   std::int64_t at, std::vector<std::int64_t>& tags) {
-    const __m128i kTag6 = _mm_set1_epi8(POINTS6_TAG_FIRST);
-    const __m128i kTag12 = _mm_set1_epi8(POINTS12_TAG_FIRST);
-    const __m128i kMarker42 = _mm_set1_epi8(MARKER_42);
-    const __m128i kMarker62 = _mm_set1_epi8(MARKER_62);
-    const __m128i kZero = _mm_setzero_si128();
+__attribute__((target("avx2"))) void MapGroupsAvx2(const std::uint8_t* p, std::int64_t groups,
+                                                   std::uint64_t* markers, std::int64_t at,
+                                                   std::vector<std::int64_t>& tags) {
     for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
-        std::uint64_t markerBits = 0;
-        std::uint64_t tagStarts = 0;
-        for (int quarter = 0; quarter < 64; quarter += 16) {
-            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + quarter));
-            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + quarter + 1));
-            const __m128i zeroAfter = _mm_cmpeq_epi8(b1, kZero);
-            const __m128i marker =
-                _mm_or_si128(_mm_cmpeq_epi8(b0, kMarker42), _mm_cmpeq_epi8(b0, kMarker62));
-            const __m128i tag = _mm_or_si128(_mm_cmpeq_epi8(b0, kTag6), _mm_cmpeq_epi8(b0, kTag12));
-            markerBits |= std::uint64_t{static_cast<std::uint32_t>(
-                              _mm_movemask_epi8(_mm_and_si128(marker, zeroAfter)))}
-                          << quarter;
-            tagStarts |= std::uint64_t{static_cast<std::uint32_t>(
-                             _mm_movemask_epi8(_mm_and_si128(tag, zeroAfter)))}
-                         << quarter;
-        }
-        markers[g] |= markerBits;
-        AddTags(p, tagStarts, at, tags);
+        const GroupBits bits = GroupAvx2(p);
+        markers[g] |= bits.Markers;
+        AddTags(p, bits.TagStarts, at, tags);
     }
 }
-
-std::int64_t TagBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
-    const __m128i kTag6 = _mm_set1_epi8(POINTS6_TAG_FIRST);
-    const __m128i kTag12 = _mm_set1_epi8(POINTS12_TAG_FIRST);
-    const __m128i kZero = _mm_setzero_si128();
-    const __m128i kOne = _mm_set1_epi8(1);
-    for (; o + 16 <= end; o += 16) {
-        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 2));
-        std::uint32_t mask =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b2, kOne)));
-        if (mask == 0) {
-            continue;
-        }
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 1));
-        const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 3));
-        const __m128i first = _mm_or_si128(_mm_cmpeq_epi8(b0, kTag6), _mm_cmpeq_epi8(b0, kTag12));
-        const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(b1, kZero), _mm_cmpeq_epi8(b3, kZero));
-        mask &= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(first, zeros)));
-        if (mask != 0) {
-            return o + FirstBit(mask);
-        }
-    }
-    return TagBlockScalar(data, o, end);
-}
-
-std::int64_t MarkerBlockSse2(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
-    const __m128i kMarker42 = _mm_set1_epi8(MARKER_42);
-    const __m128i kMarker62 = _mm_set1_epi8(MARKER_62);
-    const __m128i kZero = _mm_setzero_si128();
-    for (; o + 16 <= end; o += 16) {
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + o + 1));
-        const __m128i low =
-            _mm_or_si128(_mm_cmpeq_epi8(b0, kMarker42), _mm_cmpeq_epi8(b0, kMarker62));
-        const std::uint32_t mask = static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_and_si128(low, _mm_cmpeq_epi8(b1, kZero))));
-        if (mask != 0) {
-            return o + FirstBit(mask);
-        }
-    }
-    return MarkerBlockScalar(data, o, end);
-}
-
-using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
-using GroupMap = void (*)(const std::uint8_t*, std::int64_t, std::uint64_t*, std::int64_t,
-                          std::vector<std::int64_t>&);
 
 bool HasAvx2() {
     // This runs during static initialisation, possibly before the runtime has
@@ -257,152 +282,50 @@ bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-BlockSearch PickTagBlock() {
-    return HasAvx2() ? TagBlockAvx2 : TagBlockSse2;
-}
-BlockSearch PickMarkerBlock() {
-    return HasAvx2() ? MarkerBlockAvx2 : MarkerBlockSse2;
-}
-GroupMap PickGroupMap() {
-    return HasAvx2() ? MapGroupsAvx2 : MapGroupsSse2;
+
+Kernels PickKernels() {
+    if (HasAvx2()) {
+        return {TagBlockAvx2, MarkerBlockAvx2, MapGroupsAvx2};
+    }
+    return {TagBlock16, MarkerBlock16, MapGroupsOf<Group16>};
 }
 
 #elif QUILMO_WASM_SIMD
 
-// The page's build: WebAssembly's 128-bit vectors, the same tests as SSE2.
-std::int64_t FirstBit(std::uint32_t mask) {
-    return __builtin_ctz(mask);
-}
-
-v128_t LoadAt(const std::uint8_t* data, std::int64_t o) {
-    return wasm_v128_load(data + o);
-}
-
-std::int64_t TagBlockWasm(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
-    const v128_t kTag6 = wasm_i8x16_splat(static_cast<std::int8_t>(POINTS6_TAG_FIRST));
-    const v128_t kTag12 = wasm_i8x16_splat(static_cast<std::int8_t>(POINTS12_TAG_FIRST));
-    const v128_t kZero = wasm_i8x16_splat(0);
-    const v128_t kOne = wasm_i8x16_splat(1);
-    for (; o + 16 <= end; o += 16) {
-        // The byte 01 of a tag is the rarest of its four: test it first.
-        const v128_t ones = wasm_i8x16_eq(LoadAt(data, o + 2), kOne);
-        if (!wasm_v128_any_true(ones)) {
-            continue;
-        }
-        const v128_t b0 = LoadAt(data, o);
-        const v128_t first = wasm_v128_or(wasm_i8x16_eq(b0, kTag6), wasm_i8x16_eq(b0, kTag12));
-        const v128_t zeros = wasm_v128_and(wasm_i8x16_eq(LoadAt(data, o + 1), kZero),
-                                           wasm_i8x16_eq(LoadAt(data, o + 3), kZero));
-        const std::uint32_t mask =
-            wasm_i8x16_bitmask(wasm_v128_and(ones, wasm_v128_and(first, zeros)));
-        if (mask != 0) {
-            return o + FirstBit(mask);
-        }
-    }
-    return TagBlockScalar(data, o, end);
-}
-
-std::int64_t MarkerBlockWasm(const std::uint8_t* data, std::int64_t o, std::int64_t end) {
-    const v128_t kMarker42 = wasm_i8x16_splat(static_cast<std::int8_t>(MARKER_42));
-    const v128_t kMarker62 = wasm_i8x16_splat(static_cast<std::int8_t>(MARKER_62));
-    const v128_t kZero = wasm_i8x16_splat(0);
-    for (; o + 16 <= end; o += 16) {
-        const v128_t b0 = LoadAt(data, o);
-        const v128_t low = wasm_v128_or(wasm_i8x16_eq(b0, kMarker42), wasm_i8x16_eq(b0, kMarker62));
-        const std::uint32_t mask =
-            wasm_i8x16_bitmask(wasm_v128_and(low, wasm_i8x16_eq(LoadAt(data, o + 1), kZero)));
-        if (mask != 0) {
-            return o + FirstBit(mask);
-        }
-    }
-    return MarkerBlockScalar(data, o, end);
-}
-
-void MapGroupsWasm(const std::uint8_t* p, std::int64_t groups, std::uint64_t* markers,
-                   std::int64_t at, std::vector<std::int64_t>& tags) {
-    const v128_t kTag6 = wasm_i8x16_splat(static_cast<std::int8_t>(POINTS6_TAG_FIRST));
-    const v128_t kTag12 = wasm_i8x16_splat(static_cast<std::int8_t>(POINTS12_TAG_FIRST));
-    const v128_t kMarker42 = wasm_i8x16_splat(static_cast<std::int8_t>(MARKER_42));
-    const v128_t kMarker62 = wasm_i8x16_splat(static_cast<std::int8_t>(MARKER_62));
-    const v128_t kZero = wasm_i8x16_splat(0);
-    for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
-        std::uint64_t markerBits = 0;
-        std::uint64_t tagStarts = 0;
-        for (int quarter = 0; quarter < 64; quarter += 16) {
-            const v128_t b0 = LoadAt(p, quarter);
-            const v128_t zeroAfter = wasm_i8x16_eq(LoadAt(p, quarter + 1), kZero);
-            const v128_t marker =
-                wasm_v128_or(wasm_i8x16_eq(b0, kMarker42), wasm_i8x16_eq(b0, kMarker62));
-            const v128_t tag = wasm_v128_or(wasm_i8x16_eq(b0, kTag6), wasm_i8x16_eq(b0, kTag12));
-            markerBits |= std::uint64_t{wasm_i8x16_bitmask(wasm_v128_and(marker, zeroAfter))}
-                          << quarter;
-            tagStarts |= std::uint64_t{wasm_i8x16_bitmask(wasm_v128_and(tag, zeroAfter))}
-                         << quarter;
-        }
-        markers[g] |= markerBits;
-        AddTags(p, tagStarts, at, tags);
-    }
-}
-
-using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
-using GroupMap = void (*)(const std::uint8_t*, std::int64_t, std::uint64_t*, std::int64_t,
-                          std::vector<std::int64_t>&);
-BlockSearch PickTagBlock() {
-    return TagBlockWasm;
-}
-BlockSearch PickMarkerBlock() {
-    return MarkerBlockWasm;
-}
-GroupMap PickGroupMap() {
-    return MapGroupsWasm;
+Kernels PickKernels() {
+    return {TagBlock16, MarkerBlock16, MapGroupsOf<Group16>};
 }
 
 #else
 
-void MapGroupsScalar(const std::uint8_t* p, std::int64_t groups, std::uint64_t* markers,
-                     std::int64_t at, std::vector<std::int64_t>& tags) {
-    for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
-        std::uint64_t markerBits = 0;
-        std::uint64_t tagStarts = 0;
-        for (int k = 0; k < 64; ++k) {
-            const auto bit = std::uint64_t{p[k + 1] == 0} << k;
-            markerBits |= IsMarkerLowByte(p[k]) ? bit : 0;
-            tagStarts |= IsTagFirstByte(p[k]) ? bit : 0;
-        }
-        markers[g] |= markerBits;
-        AddTags(p, tagStarts, at, tags);
+GroupBits GroupScalar(const std::uint8_t* p) {
+    GroupBits bits;
+    for (int k = 0; k < 64; ++k) {
+        const auto bit = std::uint64_t{p[k + 1] == 0} << k;
+        bits.Markers |= IsMarkerLowByte(p[k]) ? bit : 0;
+        bits.TagStarts |= IsTagFirstByte(p[k]) ? bit : 0;
     }
+    return bits;
 }
 
-using BlockSearch = std::int64_t (*)(const std::uint8_t*, std::int64_t, std::int64_t);
-using GroupMap = void (*)(const std::uint8_t*, std::int64_t, std::uint64_t*, std::int64_t,
-                          std::vector<std::int64_t>&);
-BlockSearch PickTagBlock() {
-    return TagBlockScalar;
-}
-BlockSearch PickMarkerBlock() {
-    return MarkerBlockScalar;
-}
-GroupMap PickGroupMap() {
-    return MapGroupsScalar;
+Kernels PickKernels() {
+    return {TagBlockScalar, MarkerBlockScalar, MapGroupsOf<GroupScalar>};
 }
 
 #endif
 
-const BlockSearch kTagBlock = PickTagBlock();
-const BlockSearch kMarkerBlock = PickMarkerBlock();
-const GroupMap kGroupMap = PickGroupMap();
+const Kernels kKernels = PickKernels();
 
 }  // namespace
 
 std::int64_t FindPointTag(const std::uint8_t* data, std::int64_t length, std::int64_t from,
                           std::int64_t to) {
-    return Search<4>(data, length, from, to, kTagBlock, TagAt);
+    return Search<4>(data, length, from, to, kKernels.TagBlock, TagAt);
 }
 
 std::int64_t FindPolygonMarker(const std::uint8_t* data, std::int64_t length, std::int64_t from,
                                std::int64_t to) {
-    return Search<2>(data, length, from, to, kMarkerBlock, MarkerAt);
+    return Search<2>(data, length, from, to, kKernels.MarkerBlock, MarkerAt);
 }
 
 void MapPatterns(const std::uint8_t* data, std::int64_t length, std::int64_t from, std::int64_t to,
@@ -428,7 +351,7 @@ void MapPatterns(const std::uint8_t* data, std::int64_t length, std::int64_t fro
     const std::int64_t wholeTo = std::min(to, length - 3);
     if (o < wholeTo) {
         const std::int64_t groups = (wholeTo - o) / 64;
-        kGroupMap(data + o, groups, markers + ((o - base) >> 6), origin + o, tags);
+        kKernels.Groups(data + o, groups, markers + ((o - base) >> 6), origin + o, tags);
         o += 64 * groups;
     }
     single(to);

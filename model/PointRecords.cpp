@@ -81,22 +81,15 @@ VertexListRead ReadVertexList(const ModelReader& reader, std::int64_t p, bool ch
     const std::int64_t first = p + 14;
     const ModelReader::ByteSpan span =
         m >= 1 ? reader.Span(first, first + 2 * m) : ModelReader::ByteSpan{};
-    if (m >= 1 && first >= span.Begin && first + 2 * m <= span.Begin + span.Length) {
-        const std::uint8_t* const bytes = span.Data + (first - span.Begin);
-        for (std::int64_t k = 1; k <= m; ++k) {
-            std::int16_t index = 0;
-            std::memcpy(&index, bytes + 2 * (k - 1), sizeof index);  // little-endian, as the host
-            vertices[static_cast<std::size_t>(k)] = index;
-            result.IndicesRead = static_cast<std::int16_t>(k);
-            if (check && (index > MAX_POLY_VERTICES || index < 0)) {
-                return result;
-            }
-        }
-        result.Passed = true;
-        return result;
-    }
+    const bool whole = m >= 1 && first >= span.Begin && first + 2 * m <= span.Begin + span.Length;
+    const std::uint8_t* const bytes = whole ? span.Data + (first - span.Begin) : nullptr;
     for (std::int64_t k = 1; k <= m; ++k) {
-        const std::int16_t index = reader.ReadInt16(p + 14 + 2 * (k - 1));
+        std::int16_t index = 0;
+        if (whole) {
+            std::memcpy(&index, bytes + 2 * (k - 1), sizeof index);  // little-endian, as the host
+        } else {
+            index = reader.ReadInt16(first + 2 * (k - 1));
+        }
         vertices[static_cast<std::size_t>(k)] = index;
         result.IndicesRead = static_cast<std::int16_t>(k);
         if (check && (index > MAX_POLY_VERTICES || index < 0)) {

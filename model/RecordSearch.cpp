@@ -64,43 +64,8 @@ class PatternMap {
 
     // The first marker in [from, to), or `to`.
     std::int64_t NextMarker(std::int64_t from, std::int64_t to) {
-        const std::int64_t limit = std::min(to, length_);
-        if (from < base_) {
-            const std::int64_t behind = std::min(limit, base_);
-            const std::int64_t found = FindMarkerInData(reader_, cursor_, from, behind);
-            if (found < behind) {
-                return found;
-            }
-            from = behind;
-        }
-        while (from < limit) {
-            if (from >= frontier_) {
-                from = Reach(from, limit);
-                if (from >= limit) {
-                    break;
-                }
-            }
-            const std::int64_t end = std::min(frontier_, limit);
-            const std::int64_t last = (end - 1 - base_) / kWordOffsets;
-            std::int64_t w = (from - base_) / kWordOffsets;
-            std::uint64_t bits = markers_[static_cast<std::size_t>(w)] &
-                                 (~std::uint64_t{0} << ((from - base_) % kWordOffsets));
-            for (;;) {
-                if (bits != 0) {
-                    const std::int64_t at = base_ + w * kWordOffsets + __builtin_ctzll(bits);
-                    if (at < end) {
-                        return at;
-                    }
-                    break;  // at or past `limit`: none is set past the frontier
-                }
-                if (++w > last) {
-                    break;
-                }
-                bits = markers_[static_cast<std::size_t>(w)];
-            }
-            from = end;
-        }
-        return to;
+        return Next(from, to, FindMarkerInData,
+                    [this](std::int64_t at, std::int64_t end) { return MarkerFrom(at, end); });
     }
 
   private:
@@ -109,18 +74,19 @@ class PatternMap {
     static constexpr std::int64_t kKeep = 256 * 1024;  // kept behind the tag taken last
     static constexpr std::int64_t kWordOffsets = 64;
 
-    std::int64_t NextTag(std::int64_t from, std::int64_t to, bool take) {
+    // The first of a pattern in [from, to), or `to`: `find` searches the
+    // bytes behind what is held, `mapped(at, end)` what is held, giving the
+    // first in [at, end) or `end`.
+    template <typename Find, typename Mapped>
+    std::int64_t Next(std::int64_t from, std::int64_t to, Find find, Mapped mapped) {
         const std::int64_t limit = std::min(to, length_);  // nothing starts at or past the end
         if (from < base_) {
             const std::int64_t behind = std::min(limit, base_);
-            const std::int64_t found = FindTagInData(reader_, cursor_, from, behind);
+            const std::int64_t found = find(reader_, cursor_, from, behind);
             if (found < behind) {
                 return found;
             }
             from = behind;
-        }
-        if (take && from - base_ >= kKeep && from <= frontier_) {
-            Forget(from);  // the tags are taken in order: none before is asked again
         }
         while (from < limit) {
             if (from >= frontier_) {
@@ -129,17 +95,47 @@ class PatternMap {
                     break;
                 }
             }
-            const std::size_t found = FirstTagFrom(from);
             const std::int64_t end = std::min(frontier_, limit);
-            if (found < tags_.size() && tags_[found] < end) {
-                if (take) {
-                    taken_ = found + 1;
-                }
-                return tags_[found];
+            const std::int64_t found = mapped(from, end);
+            if (found < end) {
+                return found;
             }
             from = end;
         }
         return to;
+    }
+
+    std::int64_t NextTag(std::int64_t from, std::int64_t to, bool take) {
+        if (take && from - base_ >= kKeep && from <= frontier_) {
+            Forget(from);  // the tags are taken in order: none before is asked again
+        }
+        return Next(from, to, FindTagInData, [&](std::int64_t at, std::int64_t end) {
+            const std::size_t found = FirstTagFrom(at);
+            if (found >= tags_.size() || tags_[found] >= end) {
+                return end;
+            }
+            if (take) {
+                taken_ = found + 1;
+            }
+            return tags_[found];
+        });
+    }
+
+    // The first marker held in [from, end), or `end`.
+    std::int64_t MarkerFrom(std::int64_t from, std::int64_t end) const {
+        const std::int64_t last = (end - 1 - base_) / kWordOffsets;
+        std::int64_t w = (from - base_) / kWordOffsets;
+        std::uint64_t bits = markers_[static_cast<std::size_t>(w)] &
+                             (~std::uint64_t{0} << ((from - base_) % kWordOffsets));
+        for (;;) {
+            if (bits != 0) {
+                return std::min(base_ + w * kWordOffsets + __builtin_ctzll(bits), end);
+            }
+            if (++w > last) {
+                return end;
+            }
+            bits = markers_[static_cast<std::size_t>(w)];
+        }
     }
 
     // The index of the first tag at or after `from`. Asks come near the tag
