@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <sstream>
 
 #include "cli/Commands.h"
@@ -190,11 +191,12 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
     if (WriteSparseFile(sparse, 300000, pieces)) {
         paths.push_back(sparse);
     }
-    for (const std::string& path : paths) {
+    const auto everyDivision = [](const std::string& path,
+                                  std::span<const FastWalkShape> divisions) {
         CoreHarness slow;
         slow.core.SetWalk(WalkOf(WalkMethod::StepByStep));
         slow.Load(path);
-        for (const FastWalkShape& division : shapes) {
+        for (const FastWalkShape& division : divisions) {
             SCOPED_TRACE(path + " with " + std::to_string(division.SearchThreads) +
                          " threads, stretches of " + std::to_string(division.StretchBytes));
             CoreHarness fast;
@@ -202,7 +204,15 @@ TEST(WalkEquivalence, AnyDivisionOfTheSearchGivesTheSameLoad) {
             fast.Load(path);
             ASSERT_NO_FATAL_FAILURE(ExpectSameLoad(fast, slow));
         }
+    };
+    for (const std::string& path : paths) {
+        ASSERT_NO_FATAL_FAILURE(everyDivision(path, shapes));
     }
+    // Stretches longer than what the search holds behind the tag it took last.
+    const FastWalkShape longStretches[] = {{0, 1 << 20}, {2, 384 * 1024}};
+    ASSERT_NO_FATAL_FAILURE(everyDivision(
+        dir.Write("model-large.mdl", GenerateModelBytes(ModelShape::Model, 9, 1 << 20)),
+        longStretches));
 }
 
 // A load that stops at the polygon limit leaves the same state by either walk:
