@@ -52,7 +52,7 @@ class PatternMap {
         // Room for the stretch and the last window past it, which most
         // searches map whole.
         markers_.reserve(static_cast<std::size_t>(
-            std::min(to - from + SCAN_WINDOW, kKeep + kGap) / kWordOffsets + 2));
+            std::clamp<std::int64_t>(to - from + SCAN_WINDOW, 0, kKeep + kGap) / kWordOffsets + 2));
     }
 
     // The tag after the one taken last, from `from` on (past the one taken
