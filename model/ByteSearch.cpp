@@ -248,8 +248,14 @@ __attribute__((target("avx2"))) inline GroupBits GroupAvx2(const std::uint8_t* p
     const __m256i kMarker62 = _mm256_set1_epi8(MARKER_62);
     const __m256i kZero = _mm256_setzero_si256();
     GroupBits bits;
+    const __m256i firsts[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+    const __m256i either = _mm256_or_si256(firsts[0], firsts[1]);
+    if (_mm256_testz_si256(either, either) != 0) {
+        return bits;  // nothing starts on a zero byte: runs of zeros pass at once
+    }
     for (int half = 0; half < 64; half += 32) {
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half));
+        const __m256i b0 = firsts[half / 32];
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + half + 1));
         const __m256i zeroAfter = _mm256_cmpeq_epi8(b1, kZero);
         const __m256i marker =
