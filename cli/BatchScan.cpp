@@ -701,9 +701,9 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
             lines.Publish(k, text, loaded);
         }
     };
-    // As many as the system gives.
-    // Each started thread is kept on a core of its own, this one where the
-    // system puts it, as it goes on after the batch.
+    // As many as the system gives, each started one kept on a core of its
+    // own; this one stays where the system puts it, as it goes on after the
+    // batch.
     WorkerThreads loaders;
     loaders.Start(
         static_cast<int>(workers) - 1,

@@ -143,6 +143,10 @@ std::uint64_t MaskOf(Lanes16 lanes) {
 
 GroupBits Group16(const std::uint8_t* p) {
     GroupBits bits;
+    const Bytes16 either = Load16(p) | Load16(p + 16) | Load16(p + 32) | Load16(p + 48);
+    if (MaskOf(either != 0) == 0) {
+        return bits;  // nothing starts on a zero byte: runs of zeros pass at once
+    }
     for (int part = 0; part < 64; part += 16) {
         const Bytes16 b0 = Load16(p + part);
         const Lanes16 zeroAfter = Load16(p + part + 1) == 0;
