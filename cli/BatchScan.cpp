@@ -588,6 +588,55 @@ class OrderedLines {
     std::condition_variable roomMade_;
 };
 
+// The entries in the order of their paths. The paths of a walk share the
+// folder given as their start: each is sorted by the eight bytes after it,
+// held beside its entry, and only those whose eight bytes are the same are
+// told apart by their paths, which keeps the sort from reading the paths
+// themselves most of the time.
+std::vector<BatchEntry*> SortedByPath(std::vector<BatchEntry>& entries) {
+    std::size_t shared = entries.empty() ? 0 : entries.front().path.size();
+    for (const BatchEntry& entry : entries) {
+        const std::string& first = entries.front().path;
+        shared = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shared),
+                          entry.path.begin(), entry.path.end())
+                .first -
+            first.begin());
+    }
+    struct Keyed {
+        std::uint64_t key;  // the bytes after the shared start, the first the highest
+        BatchEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (BatchEntry& entry : entries) {
+        std::uint64_t key = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t at = shared + k;
+            // A path holds no zero byte, so a shorter one sorts first.
+            key =
+                key << 8 | (at < entry.path.size() ? static_cast<std::uint8_t>(entry.path[at]) : 0);
+        }
+        keyed.push_back({key, &entry});
+    }
+    const std::size_t rest = shared + 8;
+    std::sort(keyed.begin(), keyed.end(), [rest](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        // The same eight bytes: both paths are the same, or both reach `rest`.
+        const std::string& x = a.entry->path;
+        const std::string& y = b.entry->path;
+        return x.size() >= rest && x.compare(rest, std::string::npos, y, rest) < 0;
+    });
+    std::vector<BatchEntry*> order;
+    order.reserve(keyed.size());
+    for (const Keyed& k : keyed) {
+        order.push_back(k.entry);
+    }
+    return order;
+}
+
 }  // namespace
 
 std::size_t SetBatchLinesAhead(std::size_t lines) {
@@ -602,15 +651,8 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
             std::vector<BatchEntry> found;
             FolderWalk(found).Walk(target);
             // Sorted by where they stand, so that no entry moves but once.
-            std::vector<BatchEntry*> order;
-            order.reserve(found.size());
-            for (BatchEntry& entry : found) {
-                order.push_back(&entry);
-            }
-            std::sort(order.begin(), order.end(),
-                      [](const BatchEntry* a, const BatchEntry* b) { return a->path < b->path; });
             entries.reserve(entries.size() + found.size());
-            for (BatchEntry* entry : order) {
+            for (BatchEntry* entry : SortedByPath(found)) {
                 entries.push_back(std::move(*entry));
             }
         } else {

@@ -96,6 +96,44 @@ TEST(ScanJson, FolderAndFilesGiveOneObjectEachInOrder) {
     }
 }
 
+// A folder's files come in the order of their full paths, bytes compared as
+// unsigned, also where names share their first eight bytes or more, where
+// one name begins another, and around the bytes that sort before and after
+// the '/' of a subfolder.
+TEST(ScanJson, AFoldersFilesComeInTheOrderOfTheirPaths) {
+    TempDir dir;
+    const std::vector<std::string> folders = {"",     "a/",  "a-b/",      "a.b/",
+                                              "a b/", "aa/", "a\xc3\xa9/"};
+    const std::vector<std::string> names = {"x.mdl",
+                                            "X.MDL",
+                                            "xy.mdl",
+                                            "x y.mdl",
+                                            "x-1.mdl",
+                                            "x.mdl.mdl",
+                                            "12345678.mdl",
+                                            "123456789.mdl",
+                                            "1234567.mdl",
+                                            "12345678a.mdl",
+                                            "a-b.mdl",
+                                            "aa.mdl",
+                                            "12345678.mdlx.mdl",
+                                            "\xc3\xa9t\xc3\xa9.mdl",
+                                            "a.mdl",
+                                            "abcd.mdl",
+                                            "abcd.mdl.mdl"};
+    std::vector<std::string> expected;
+    for (const std::string& folder : folders) {
+        fs::create_directories(dir.Path() / folder);
+        for (const std::string& name : names) {
+            expected.push_back(dir.Write(folder + name, Polygons(1)));
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    const CommandRun run = Cli("scan", {"--json", dir.Path().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Paths(ParseJsonLines(run.out)), expected);
+}
+
 // The batch gives each file the very line that a scan of that file alone
 // gives, lists included, in the order given, however many files there are
 // and however they finish.
