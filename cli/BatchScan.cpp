@@ -643,23 +643,55 @@ std::size_t SetBatchLinesAhead(std::size_t lines) {
     return std::exchange(linesAhead, lines);
 }
 
-std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
+namespace {
+
+// The folder part's full path that an entry's line shows, as ShownPaths
+// gives it; null where only the file itself can tell, or for an error line.
+using NoteFolder = std::function<const std::string*(const BatchEntry&)>;
+
+// BatchFiles, and in `folders` what `note` gives each entry (without
+// `note`, nothing). It is asked in the order the entries are found, before
+// they are sorted, while an entry's path is still next to the one before in
+// memory: after the sort, each path read would be a miss of the cache.
+std::vector<BatchEntry> ListBatch(const std::vector<std::string>& targets, const NoteFolder& note,
+                                  std::vector<const std::string*>& folders) {
     std::vector<BatchEntry> entries;
+    folders.clear();
     for (const std::string& target : targets) {
         struct stat status {};
         if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             std::vector<BatchEntry> found;
             FolderWalk(found).Walk(target);
+            std::vector<const std::string*> noted;
+            if (note) {
+                noted.reserve(found.size());
+                for (const BatchEntry& entry : found) {
+                    noted.push_back(note(entry));
+                }
+            }
             // Sorted by where they stand, so that no entry moves but once.
             entries.reserve(entries.size() + found.size());
             for (BatchEntry* entry : SortedByPath(found)) {
+                if (note) {
+                    folders.push_back(noted[static_cast<std::size_t>(entry - found.data())]);
+                }
                 entries.push_back(std::move(*entry));
             }
         } else {
             entries.push_back({target, {}});
+            if (note) {
+                folders.push_back(note(entries.back()));
+            }
         }
     }
     return entries;
+}
+
+}  // namespace
+
+std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
+    std::vector<const std::string*> folders;
+    return ListBatch(targets, nullptr, folders);
 }
 
 // Without a list, the files are loaded by as many threads at once as the
@@ -670,7 +702,27 @@ std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
 // its file loads, one file after the other.
 int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream& out,
                 std::ostream& err, bool progress, bool terminal) {
-    const std::vector<BatchEntry> files = BatchFiles(targets);
+    // The full paths of the folders, a folder at a time, before any file is
+    // loaded; each file's is joined to its name by the thread that loads it.
+    ShownPaths paths;
+    std::vector<std::shared_ptr<const std::string>> held;  // each folder's, kept for the threads
+    std::vector<const std::string*> folders;
+    const std::vector<BatchEntry> files = ListBatch(
+        targets,
+        [&](const BatchEntry& file) -> const std::string* {
+            if (file.error) {
+                return nullptr;
+            }
+            std::shared_ptr<const std::string> folder = paths.FolderOf(file.path);
+            if (folder == nullptr) {
+                return nullptr;
+            }
+            if (held.empty() || held.back() != folder) {
+                held.push_back(std::move(folder));
+            }
+            return held.back().get();
+        },
+        folders);
     // The inputs' names, where standard output could be one of them.
     std::vector<std::string> inputs;
     if (StandardOutputHoldsFiles()) {
@@ -693,18 +745,7 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                       std::to_string(files.size()) + " files");
         }
     };
-    // The full paths of the folders, a folder at a time, before any file is
-    // loaded; each file's is joined to its name by the thread that loads it.
-    std::vector<std::shared_ptr<const std::string>> folders(files.size());
-    ShownPaths paths;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        if (!files[k].error) {
-            folders[k] = paths.FolderOf(files[k].path);
-        }
-    }
-    const auto shown = [&](std::size_t k) {
-        return ShownPaths::Joined(folders[k].get(), files[k].path);
-    };
+    const auto shown = [&](std::size_t k) { return ShownPaths::Joined(folders[k], files[k].path); };
     // Each load at once takes a share of the cores for its own search.
     const int cores = UsableCores();
     const auto workers = static_cast<std::size_t>(
