@@ -588,12 +588,12 @@ class OrderedLines {
     std::condition_variable roomMade_;
 };
 
-// The entries in the order of their paths. The paths of a walk share the
+// The indices of the entries in the order of their paths. The paths of a walk share the
 // folder given as their start: each is sorted by the eight bytes after it,
 // held beside its entry, and only those whose eight bytes are the same are
 // told apart by their paths, which keeps the sort from reading the paths
 // themselves most of the time.
-std::vector<BatchEntry*> SortedByPath(std::vector<BatchEntry>& entries) {
+std::vector<std::size_t> SortedByPath(std::vector<BatchEntry>& entries) {
     std::size_t shared = entries.empty() ? 0 : entries.front().path.size();
     for (const BatchEntry& entry : entries) {
         const std::string& first = entries.front().path;
@@ -629,10 +629,10 @@ std::vector<BatchEntry*> SortedByPath(std::vector<BatchEntry>& entries) {
         const std::string& y = b.entry->path;
         return x.size() >= rest && x.compare(rest, std::string::npos, y, rest) < 0;
     });
-    std::vector<BatchEntry*> order;
+    std::vector<std::size_t> order;
     order.reserve(keyed.size());
     for (const Keyed& k : keyed) {
-        order.push_back(k.entry);
+        order.push_back(static_cast<std::size_t>(k.entry - entries.data()));
     }
     return order;
 }
@@ -649,49 +649,64 @@ namespace {
 // gives it; null where only the file itself can tell, or for an error line.
 using NoteFolder = std::function<const std::string*(const BatchEntry&)>;
 
-// BatchFiles, and in `folders` what `note` gives each entry (without
-// `note`, nothing). It is asked in the order the entries are found, before
-// they are sorted, while an entry's path is still next to the one before in
-// memory: after the sort, each path read would be a miss of the cache.
-std::vector<BatchEntry> ListBatch(const std::vector<std::string>& targets, const NoteFolder& note,
-                                  std::vector<const std::string*>& folders) {
+// The entries of BatchFiles, where each stands in memory and in the order
+// of the lines: the entries of a folder stay where they were found, and
+// only their indices are sorted, so that none is read again in the order
+// of the lines, each a miss of the cache, before its load.
+struct Listing {
     std::vector<BatchEntry> entries;
-    folders.clear();
+    std::vector<std::size_t> order;  // the index of each line's entry
+    // What `note` gave each entry, asked as it was found (without `note`,
+    // nothing).
+    std::vector<const std::string*> folders;
+
+    std::size_t size() const { return order.size(); }
+    const BatchEntry& operator[](std::size_t line) const { return entries[order[line]]; }
+    const std::string* Folder(std::size_t line) const { return folders[order[line]]; }
+};
+
+Listing ListBatch(const std::vector<std::string>& targets, const NoteFolder& note) {
+    Listing listing;
     for (const std::string& target : targets) {
         struct stat status {};
         if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             std::vector<BatchEntry> found;
             FolderWalk(found).Walk(target);
-            std::vector<const std::string*> noted;
-            if (note) {
-                noted.reserve(found.size());
-                for (const BatchEntry& entry : found) {
-                    noted.push_back(note(entry));
-                }
+            const std::size_t first = listing.entries.size();
+            for (const std::size_t k : SortedByPath(found)) {
+                listing.order.push_back(first + k);
             }
-            // Sorted by where they stand, so that no entry moves but once.
-            entries.reserve(entries.size() + found.size());
-            for (BatchEntry* entry : SortedByPath(found)) {
-                if (note) {
-                    folders.push_back(noted[static_cast<std::size_t>(entry - found.data())]);
+            if (first == 0) {
+                listing.entries = std::move(found);
+            } else {
+                std::move(found.begin(), found.end(), std::back_inserter(listing.entries));
+            }
+            if (note) {
+                for (std::size_t k = first; k < listing.entries.size(); ++k) {
+                    listing.folders.push_back(note(listing.entries[k]));
                 }
-                entries.push_back(std::move(*entry));
             }
         } else {
-            entries.push_back({target, {}});
+            listing.order.push_back(listing.entries.size());
+            listing.entries.push_back({target, {}});
             if (note) {
-                folders.push_back(note(entries.back()));
+                listing.folders.push_back(note(listing.entries.back()));
             }
         }
     }
-    return entries;
+    return listing;
 }
 
 }  // namespace
 
 std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
-    std::vector<const std::string*> folders;
-    return ListBatch(targets, nullptr, folders);
+    Listing listing = ListBatch(targets, nullptr);
+    std::vector<BatchEntry> entries;
+    entries.reserve(listing.size());
+    for (const std::size_t k : listing.order) {
+        entries.push_back(std::move(listing.entries[k]));
+    }
+    return entries;
 }
 
 // Without a list, the files are loaded by as many threads at once as the
@@ -706,29 +721,25 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
     // loaded; each file's is joined to its name by the thread that loads it.
     ShownPaths paths;
     std::vector<std::shared_ptr<const std::string>> held;  // each folder's, kept for the threads
-    std::vector<const std::string*> folders;
-    const std::vector<BatchEntry> files = ListBatch(
-        targets,
-        [&](const BatchEntry& file) -> const std::string* {
-            if (file.error) {
-                return nullptr;
-            }
-            std::shared_ptr<const std::string> folder = paths.FolderOf(file.path);
-            if (folder == nullptr) {
-                return nullptr;
-            }
-            if (held.empty() || held.back() != folder) {
-                held.push_back(std::move(folder));
-            }
-            return held.back().get();
-        },
-        folders);
+    const Listing files = ListBatch(targets, [&](const BatchEntry& file) -> const std::string* {
+        if (file.error) {
+            return nullptr;
+        }
+        std::shared_ptr<const std::string> folder = paths.FolderOf(file.path);
+        if (folder == nullptr) {
+            return nullptr;
+        }
+        if (held.empty() || held.back() != folder) {
+            held.push_back(std::move(folder));
+        }
+        return held.back().get();
+    });
     // The inputs' names, where standard output could be one of them.
     std::vector<std::string> inputs;
     if (StandardOutputHoldsFiles()) {
-        for (const BatchEntry& file : files) {
-            if (!file.error) {
-                inputs.push_back(file.path);
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (!files[k].error) {
+                inputs.push_back(files[k].path);
             }
         }
     }
@@ -745,7 +756,9 @@ int RunJsonScan(const std::vector<std::string>& targets, bool list, std::ostream
                       std::to_string(files.size()) + " files");
         }
     };
-    const auto shown = [&](std::size_t k) { return ShownPaths::Joined(folders[k], files[k].path); };
+    const auto shown = [&](std::size_t k) {
+        return ShownPaths::Joined(files.Folder(k), files[k].path);
+    };
     // Each load at once takes a share of the cores for its own search.
     const int cores = UsableCores();
     const auto workers = static_cast<std::size_t>(
