@@ -588,12 +588,12 @@ class OrderedLines {
     std::condition_variable roomMade_;
 };
 
-// The indices of the entries in the order of their paths. The paths of a walk share the
-// folder given as their start: each is sorted by the eight bytes after it,
-// held beside its entry, and only those whose eight bytes are the same are
-// told apart by their paths, which keeps the sort from reading the paths
-// themselves most of the time.
-std::vector<std::size_t> SortedByPath(std::vector<BatchEntry>& entries) {
+// The indices of the entries in the order of their paths. The paths of a
+// walk share the folder given as their start: each entry is sorted by the
+// eight bytes after it, held beside the entry, and only those whose eight
+// bytes are the same are told apart by their paths, which keeps the sort
+// from reading the paths themselves most of the time.
+std::vector<std::size_t> SortedByPath(const std::vector<BatchEntry>& entries) {
     std::size_t shared = entries.empty() ? 0 : entries.front().path.size();
     for (const BatchEntry& entry : entries) {
         const std::string& first = entries.front().path;
@@ -605,11 +605,11 @@ std::vector<std::size_t> SortedByPath(std::vector<BatchEntry>& entries) {
     }
     struct Keyed {
         std::uint64_t key;  // the bytes after the shared start, the first the highest
-        BatchEntry* entry;
+        const BatchEntry* entry;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(entries.size());
-    for (BatchEntry& entry : entries) {
+    for (const BatchEntry& entry : entries) {
         std::uint64_t key = 0;
         for (std::size_t k = 0; k < 8; ++k) {
             const std::size_t at = shared + k;
