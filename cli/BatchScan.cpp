@@ -637,27 +637,18 @@ std::vector<std::size_t> SortedByPath(const std::vector<BatchEntry>& entries) {
     return order;
 }
 
-}  // namespace
-
-std::size_t SetBatchLinesAhead(std::size_t lines) {
-    return std::exchange(linesAhead, lines);
-}
-
-namespace {
-
 // The folder part's full path that an entry's line shows, as ShownPaths
 // gives it; null where only the file itself can tell, or for an error line.
 using NoteFolder = std::function<const std::string*(const BatchEntry&)>;
 
-// The entries of BatchFiles, where each stands in memory and in the order
-// of the lines: the entries of a folder stay where they were found, and
-// only their indices are sorted, so that none is read again in the order
-// of the lines, each a miss of the cache, before its load.
+// The entries of a batch, where each stands in memory and in the order of
+// the lines: the entries of a folder stay where they were found, and only
+// their indices are sorted, so that none is read again in the order of the
+// lines, each a miss of the cache, before its load.
 struct Listing {
     std::vector<BatchEntry> entries;
     std::vector<std::size_t> order;  // the index of each line's entry
-    // What `note` gave each entry, asked as it was found (without `note`,
-    // nothing).
+    // What `note` gave each entry, asked as it was found.
     std::vector<const std::string*> folders;
 
     std::size_t size() const { return order.size(); }
@@ -665,6 +656,16 @@ struct Listing {
     const std::string* Folder(std::size_t line) const { return folders[order[line]]; }
 };
 
+// The lines that `targets` stand for, in order: a file as given; for a
+// folder, every regular file below it whose name matches "*.mdl" without
+// regard to case, links to folders not followed, and every folder below it
+// that could not be opened or read and every entry whose type could not be
+// learnt, all in the sorted order of their paths. A target that is neither
+// (or does not exist) stays as given, so that its object says why it cannot
+// be opened. The folders are read one at a time, so a deep tree needs no
+// more descriptors than a flat one; a folder or entry that vanishes while it
+// is read is left out only once its own folder, still where it was, no
+// longer holds it.
 Listing ListBatch(const std::vector<std::string>& targets, const NoteFolder& note) {
     Listing listing;
     for (const std::string& target : targets) {
@@ -681,17 +682,13 @@ Listing ListBatch(const std::vector<std::string>& targets, const NoteFolder& not
             } else {
                 std::move(found.begin(), found.end(), std::back_inserter(listing.entries));
             }
-            if (note) {
-                for (std::size_t k = first; k < listing.entries.size(); ++k) {
-                    listing.folders.push_back(note(listing.entries[k]));
-                }
+            for (std::size_t k = first; k < listing.entries.size(); ++k) {
+                listing.folders.push_back(note(listing.entries[k]));
             }
         } else {
             listing.order.push_back(listing.entries.size());
             listing.entries.push_back({target, {}});
-            if (note) {
-                listing.folders.push_back(note(listing.entries.back()));
-            }
+            listing.folders.push_back(note(listing.entries.back()));
         }
     }
     return listing;
@@ -699,14 +696,8 @@ Listing ListBatch(const std::vector<std::string>& targets, const NoteFolder& not
 
 }  // namespace
 
-std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets) {
-    Listing listing = ListBatch(targets, nullptr);
-    std::vector<BatchEntry> entries;
-    entries.reserve(listing.size());
-    for (const std::size_t k : listing.order) {
-        entries.push_back(std::move(listing.entries[k]));
-    }
-    return entries;
+std::size_t SetBatchLinesAhead(std::size_t lines) {
+    return std::exchange(linesAhead, lines);
 }
 
 // Without a list, the files are loaded by as many threads at once as the

@@ -23,18 +23,6 @@ struct BatchEntry {
     std::optional<std::string> error;
 };
 
-// The lines that `targets` stand for, in order: a file as given; for a
-// folder, every regular file below it whose name matches "*.mdl" without
-// regard to case, links to folders not followed, and every folder below it
-// that could not be opened or read and every entry whose type could not be
-// learnt, all in the sorted order of their paths. A target that is neither
-// (or does not exist) stays as given, so that its object says why it cannot
-// be opened. The folders are read one at a time, so a deep tree needs no
-// more descriptors than a flat one; a folder or entry that vanishes while it
-// is read is left out only once its own folder, still where it was, no
-// longer holds it.
-std::vector<BatchEntry> BatchFiles(const std::vector<std::string>& targets);
-
 // Writes the object of every file of `targets` and the error line of every
 // folder that could not be read; with `list`, each file's object holds its
 // polygons too, each with the color fields a recall of it shows. After the
