@@ -5,15 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Lanes16.h"
 #include "model/ModelFormat.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QUILMO_X86 1
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#define QUILMO_WASM_SIMD 1
-#endif
 
 namespace quilmo {
 
@@ -120,25 +113,15 @@ void MapGroupsOf(const std::uint8_t* p, std::int64_t groups, std::uint64_t* mark
     }
 }
 
-#if QUILMO_X86 || QUILMO_WASM_SIMD
+#if QUILMO_LANES16
 
-// The searches in 16-byte vectors, for SSE2 and WebAssembly alike: the
-// compiler's own vectors, and each machine's instruction for the mask.
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-using Lanes16 = std::int8_t __attribute__((vector_size(16)));  // a comparison's lanes: 0 or -1
-
-Bytes16 Load16(const std::uint8_t* p) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    return bytes;
-}
+// The searches in 16-byte vectors, for SSE2 and WebAssembly alike.
+using lanes::Bytes16;
+using lanes::Lanes16;
+using lanes::Load16;
 
 std::uint64_t MaskOf(Lanes16 lanes) {
-#if QUILMO_X86
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)));
-#else
-    return wasm_i8x16_bitmask(reinterpret_cast<v128_t>(lanes));
-#endif
+    return lanes::MaskOf(lanes);
 }
 
 GroupBits Group16(const std::uint8_t* p) {

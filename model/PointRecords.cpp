@@ -3,10 +3,49 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Lanes16.h"
 #include "model/ColorNames.h"
 #include "view/Projector.h"
 
 namespace quilmo {
+
+namespace {
+
+#if QUILMO_LANES16
+// The check of a record's `m` indices (1 to MAX_POLY_VERTICES) at `bytes`,
+// eight at a time, every eight lying whole in the data: as the plain loop of
+// ReadVertexList, the slots up to the first index that fails are written and
+// the rest stay as they were. It takes no branch on each index, where the
+// plain loop's, which depend on the data, are often mispredicted.
+void CheckIndicesInLanes(const std::uint8_t* bytes, std::int64_t m, VertexList& vertices,
+                         VertexListRead& result) {
+    using lanes::Int16x8;
+    const Int16x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (std::int64_t c = 0; c < m; c += 8) {
+        Int16x8 indices;
+        std::memcpy(&indices, bytes + 2 * c, sizeof indices);
+        const auto count = static_cast<std::int16_t>(std::min<std::int64_t>(m - c, 8));
+        const Int16x8 failing = ((indices > MAX_POLY_VERTICES) | (indices < 0)) & (lane < count);
+        const std::uint32_t mask = lanes::MaskOf(failing);  // two bits a lane
+        const auto written =
+            static_cast<std::int16_t>(mask == 0 ? count : __builtin_ctz(mask) / 2 + 1);
+        static_assert(MAX_POLY_VERTICES + 8 < POINT_SLOTS, "the eight slots lie in the list");
+        std::int16_t* const slots = &vertices[static_cast<std::size_t>(c) + 1];
+        Int16x8 kept;
+        std::memcpy(&kept, slots, sizeof kept);
+        const Int16x8 write = lane < written;
+        const Int16x8 blended = (indices & write) | (kept & ~write);
+        std::memcpy(slots, &blended, sizeof blended);
+        result.IndicesRead = static_cast<std::int16_t>(c + written);
+        if (mask != 0) {
+            return;
+        }
+    }
+    result.Passed = true;
+}
+#endif
+
+}  // namespace
 
 PointTables::PointTables(std::size_t slots)
     : rawX_(slots, 0),
@@ -83,6 +122,12 @@ VertexListRead ReadVertexList(const ModelReader& reader, std::int64_t p, bool ch
         m >= 1 ? reader.Span(first, first + 2 * m) : ModelReader::ByteSpan{};
     const bool whole = m >= 1 && first >= span.Begin && first + 2 * m <= span.Begin + span.Length;
     const std::uint8_t* const bytes = whole ? span.Data + (first - span.Begin) : nullptr;
+#if QUILMO_LANES16
+    if (check && whole && first + 2 * ((m + 7) / 8 * 8) <= span.Begin + span.Length) {
+        CheckIndicesInLanes(bytes, m, vertices, result);
+        return result;
+    }
+#endif
     for (std::int64_t k = 1; k <= m; ++k) {
         std::int16_t index = 0;
         if (whole) {

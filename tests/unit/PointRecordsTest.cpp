@@ -254,6 +254,11 @@ TEST(ReadPointList, HoldsMoreThan512PointsWithoutDroppingAny) {
     EXPECT_EQ(tables.ScaledZ(600), -600);
 }
 
+std::vector<std::int16_t> WithLast(std::vector<std::int16_t> indices, std::int16_t last) {
+    indices.push_back(last);
+    return indices;
+}
+
 TEST(ReadVertexList, ChecksCountAndIndicesAndStopsAtTheFirstBadIndex) {
     constexpr std::int16_t kUnread = 77;
     const struct {
@@ -279,30 +284,58 @@ TEST(ReadVertexList, ChecksCountAndIndicesAndStopsAtTheFirstBadIndex) {
         {"check: indices past the end of the file read as zero", {3}, 3, true, true, {3, 0, 0}},
         {"check: fifty vertices pass", std::vector<std::int16_t>(50, 50), 50, true, true,
          std::vector<std::int16_t>(50, 50)},
+        {"check: the eighth index fails",
+         {1, 2, 3, 4, 5, 6, 7, -32768},
+         8,
+         true,
+         false,
+         {1, 2, 3, 4, 5, 6, 7, -32768}},
+        {"check: nine vertices pass", std::vector<std::int16_t>(9, 7), 9, true, true,
+         std::vector<std::int16_t>(9, 7)},
+        {"check: the ninth index fails, the tenth stays unread",
+         {1, 1, 1, 1, 1, 1, 1, 1, 51, 2},
+         12,
+         true,
+         false,
+         {1, 1, 1, 1, 1, 1, 1, 1, 51}},
+        {"check: the last of fifty fails", WithLast(std::vector<std::int16_t>(49, 2), 51), 50, true,
+         false, WithLast(std::vector<std::int16_t>(49, 2), 51)},
+        {"check: indices past the count are not read", {1, 2, 51}, 2, true, true, {1, 2}},
         {"no check: count 0 reads nothing", {5, 6}, 0, false, true, {}},
         {"no check: negative count reads nothing", {5, 6}, -3, false, true, {}},
         {"no check: any index is taken", {51, -7, 600}, 3, false, true, {51, -7, 600}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ModelBuilder model;
-        model.Polygon(c.indices, c.count);
-        OpenModel file(model);
-        VertexList vertices;
-        for (std::size_t k = 0; k < vertices.Slots(); ++k) {
-            vertices[k] = kUnread;
-        }
-        const VertexListRead read = ReadVertexList(file.reader, 0, c.check, vertices);
-        EXPECT_EQ(read.VertexCount, c.count);
-        if (c.check) {
-            EXPECT_EQ(read.Passed, c.passed);
-        }
-        EXPECT_EQ(static_cast<std::size_t>(read.IndicesRead), c.slots.size());
-        for (std::size_t k = 1; k <= c.slots.size(); ++k) {
-            EXPECT_EQ(vertices[k], c.slots[k - 1]) << "slot " << k;
-        }
-        for (std::size_t k = c.slots.size() + 1; k <= 60; ++k) {
-            EXPECT_EQ(vertices[k], kUnread) << "slot " << k;
+    // Each record at the end of its file, and followed by indices that would
+    // fail, which the read must not take for its own.
+    for (const bool followed : {false, true}) {
+        for (const auto& c : cases) {
+            if (followed && std::string(c.what).find("past the end") != std::string::npos) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.what) +
+                         (followed ? ", more data after it" : ", at the end"));
+            ModelBuilder model;
+            model.Polygon(c.indices, c.count);
+            if (followed) {
+                model.Repeat16(64, 999);
+            }
+            OpenModel file(model);
+            VertexList vertices;
+            for (std::size_t k = 0; k < vertices.Slots(); ++k) {
+                vertices[k] = kUnread;
+            }
+            const VertexListRead read = ReadVertexList(file.reader, 0, c.check, vertices);
+            EXPECT_EQ(read.VertexCount, c.count);
+            if (c.check) {
+                EXPECT_EQ(read.Passed, c.passed);
+            }
+            EXPECT_EQ(static_cast<std::size_t>(read.IndicesRead), c.slots.size());
+            for (std::size_t k = 1; k <= c.slots.size(); ++k) {
+                EXPECT_EQ(vertices[k], c.slots[k - 1]) << "slot " << k;
+            }
+            for (std::size_t k = c.slots.size() + 1; k <= 60; ++k) {
+                EXPECT_EQ(vertices[k], kUnread) << "slot " << k;
+            }
         }
     }
 }
