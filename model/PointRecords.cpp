@@ -17,14 +17,14 @@ namespace {
 // ReadVertexList, the slots up to the first index that fails are written and
 // the rest stay as they were. It takes no branch on each index, where the
 // plain loop's, which depend on the data, are often mispredicted.
-void CheckIndicesInLanes(const std::uint8_t* bytes, std::int64_t m, VertexList& vertices,
-                         VertexListRead& result) {
+VertexListRead CheckIndicesInLanes(const std::uint8_t* bytes, std::int16_t m,
+                                   VertexList& vertices) {
     using lanes::Int16x8;
     const Int16x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (std::int64_t c = 0; c < m; c += 8) {
+    for (int c = 0; c < m; c += 8) {
         Int16x8 indices;
         std::memcpy(&indices, bytes + 2 * c, sizeof indices);
-        const auto count = static_cast<std::int16_t>(std::min<std::int64_t>(m - c, 8));
+        const auto count = static_cast<std::int16_t>(std::min(m - c, 8));
         const Int16x8 failing = ((indices > MAX_POLY_VERTICES) | (indices < 0)) & (lane < count);
         const std::uint32_t mask = lanes::MaskOf(failing);  // two bits a lane
         const auto written =
@@ -36,12 +36,11 @@ void CheckIndicesInLanes(const std::uint8_t* bytes, std::int64_t m, VertexList& 
         const Int16x8 write = lane < written;
         const Int16x8 blended = (indices & write) | (kept & ~write);
         std::memcpy(slots, &blended, sizeof blended);
-        result.IndicesRead = static_cast<std::int16_t>(c + written);
         if (mask != 0) {
-            return;
+            return {m, false, static_cast<std::int16_t>(c + written)};
         }
     }
-    result.Passed = true;
+    return {m, true, m};
 }
 #endif
 
@@ -124,8 +123,7 @@ VertexListRead ReadVertexList(const ModelReader& reader, std::int64_t p, bool ch
     const std::uint8_t* const bytes = whole ? span.Data + (first - span.Begin) : nullptr;
 #if QUILMO_LANES16
     if (check && whole && first + 2 * ((m + 7) / 8 * 8) <= span.Begin + span.Length) {
-        CheckIndicesInLanes(bytes, m, vertices, result);
-        return result;
+        return CheckIndicesInLanes(bytes, result.VertexCount, vertices);
     }
 #endif
     for (std::int64_t k = 1; k <= m; ++k) {

@@ -76,7 +76,10 @@ struct PointListInfo {
     std::int64_t ColorAddress = 0;  // h + 8 + 6n, with 6 whatever the stride
 };
 
-struct VertexListRead {
+// Eight bytes, aligned: so it comes back in one register put together there.
+// At six bytes the compiler builds it on the stack, and the caller's load of
+// it waits for the stores of its parts, on every record a search checks.
+struct alignas(8) VertexListRead {
     std::int16_t VertexCount = 0;
     bool Passed = false;  // the record passed the check (always true without it)
     // The vertex slots 1..IndicesRead now hold what the read put there; the
