@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -162,6 +164,12 @@ std::size_t ReadAndMemchr(const std::vector<std::string>& paths, int threads) {
     return found;
 }
 
+double Median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return values.empty() ? 0 : *middle;
+}
+
 void RegisterBatch(const GeneratedFiles& files, const std::string& name, int count,
                    std::uint64_t (*sizeOf)(int)) {
     const std::filesystem::path folder = files.Directory() / ("batch-" + name);
@@ -195,6 +203,42 @@ void RegisterBatch(const GeneratedFiles& files, const std::string& name, int cou
         ->Iterations(1)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
+    // The two in turn, a pair an iteration: the ratio of each pair holds
+    // when the machine's speed drifts over the run, as it does here by a
+    // third between runs. The median of the pairs' ratios, and of each side.
+    benchmark::RegisterBenchmark(
+        ("BatchPairs" + suffix).c_str(),
+        [prepared, folder](benchmark::State& state) {
+            const auto paths = prepared(state);
+            if (!paths) {
+                return;
+            }
+            std::vector<double> scans;
+            std::vector<double> passes;
+            std::vector<double> ratios;
+            for (auto _ : state) {
+                const ChildEnd run = RunCliChild({"scan", "--json", "--quiet", folder.string()});
+                if (!run.ExitedWith(0)) {
+                    state.SkipWithError("quilmo-cli scan failed");
+                    return;
+                }
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(ReadAndMemchr(*paths, UsableCores()));
+                const double pass =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                scans.push_back(run.seconds);
+                passes.push_back(pass);
+                ratios.push_back(run.seconds / pass);
+                state.SetIterationTime(run.seconds);
+            }
+            state.counters["scan_ms"] = 1000 * Median(scans);
+            state.counters["memchr_ms"] = 1000 * Median(passes);
+            state.counters["ratio"] = Median(ratios);
+            state.counters["cores"] = UsableCores();
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(15);
     benchmark::RegisterBenchmark(
         ("ReadMemchr" + suffix).c_str(),
         [prepared](benchmark::State& state) {
