@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
+
+#include "base/Cores.h"
 
 namespace quilmo {
 
@@ -218,8 +222,6 @@ std::optional<OpenError> ModelReader::Take(int fd, const std::string& path, bool
 
 namespace {
 
-// The buffer of the last reader to end on this thread, for the next. A
-// reader that ends after it, as the thread ends, lets its own go.
 constexpr std::align_val_t kBufferAlignment{4096};
 
 std::uint8_t* NewBuffer(std::size_t size) {
@@ -230,28 +232,87 @@ void FreeBuffer(std::uint8_t* data) {
     ::operator delete[](data, kBufferAlignment);
 }
 
-// The buffer of the last reader to end on this thread, for the next. A
-// reader that ends after it, as the thread ends, lets its own go.
+struct Buffer {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+// The buffers of threads that have ended, for threads that start later: the
+// threads of a batch end all at once, and letting go of their buffers then
+// takes each a turn at the lock on the process's memory map and a flush of
+// every core's address cache, some 5 ms over fifteen threads. It keeps one
+// a core at most. Never destroyed, so that a thread ending as the process
+// exits still finds it; what it holds goes with the process.
+class BufferPool {
+  public:
+    static BufferPool& Shared() {
+        static auto* const pool = new BufferPool;
+        return *pool;
+    }
+
+    // Keeps the buffer, or lets it go when the pool is full.
+    void Keep(Buffer buffer) {
+        if (buffer.data == nullptr) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            if (kept_.size() < most_) {
+                kept_.push_back(buffer);
+                return;
+            }
+        }
+        FreeBuffer(buffer.data);
+    }
+
+    // A kept buffer of at least `size` bytes, or none.
+    Buffer Take(std::size_t size) {
+        const std::lock_guard lock(mutex_);
+        for (Buffer& buffer : kept_) {
+            if (buffer.size >= size) {
+                const Buffer taken = buffer;
+                buffer = kept_.back();
+                kept_.pop_back();
+                return taken;
+            }
+        }
+        return {};
+    }
+
+  private:
+    // Room for all it keeps, so that keeping one, in a destructor, never
+    // allocates.
+    BufferPool() { kept_.reserve(most_); }
+    const std::size_t most_ = static_cast<std::size_t>(UsableCores());
+    std::mutex mutex_;
+    std::vector<Buffer> kept_;
+};
+
+// The buffer of the last reader to end on this thread, for the next; it goes
+// to the pool as the thread ends, as does that of a reader ending after it.
 thread_local bool spareGone = false;
 struct Spare {
     Spare() = default;
     Spare(const Spare&) = delete;
     Spare& operator=(const Spare&) = delete;
     ~Spare() {
-        FreeBuffer(data);
+        BufferPool::Shared().Keep(buffer);
         spareGone = true;
     }
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
+    Buffer buffer;
 };
 thread_local Spare spare;
 
 }  // namespace
 
 ModelReader::ReadBuffer::~ReadBuffer() {
-    if (!spareGone && size_ > spare.size) {
-        std::swap(spare.data, data_);
-        std::swap(spare.size, size_);
+    if (spareGone) {
+        BufferPool::Shared().Keep({data_, size_});
+        return;
+    }
+    if (size_ > spare.buffer.size) {
+        std::swap(spare.buffer.data, data_);
+        std::swap(spare.buffer.size, size_);
     }
     FreeBuffer(data_);
 }
@@ -262,17 +323,20 @@ std::uint8_t* ModelReader::ReadBuffer::Room(std::size_t needed) {
     }
     FreeBuffer(std::exchange(data_, nullptr));
     size_ = 0;
-    if (!spareGone && spare.size >= needed) {
-        data_ = std::exchange(spare.data, nullptr);
-        size_ = std::exchange(spare.size, 0);
-        return data_;
+    Buffer found;
+    if (!spareGone && spare.buffer.size >= needed) {
+        found = std::exchange(spare.buffer, {});
+    } else {
+        if (!spareGone) {
+            FreeBuffer(std::exchange(spare.buffer, {}).data);  // too small to take
+        }
+        found = BufferPool::Shared().Take(needed);
     }
-    if (!spareGone) {
-        FreeBuffer(std::exchange(spare.data, nullptr));  // too small to take
-        spare.size = 0;
+    if (found.data == nullptr) {
+        found = {NewBuffer(needed), needed};
     }
-    data_ = NewBuffer(needed);
-    size_ = needed;
+    data_ = found.data;
+    size_ = found.size;
     return data_;
 }
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "model/ModelReader.h"
 #include "support/FakePorts.h"
@@ -174,10 +175,27 @@ TEST(ModelReader, RefusesWhatIsNotAReadableRegularFileWithoutBlocking) {
     }
 }
 
+// Opens `path` into `reader` by its descriptor and holds every byte to
+// `mapped`, the same file opened by its path, and to `model`.
+void ExpectTheSameBytes(ModelReader& reader, const std::string& path, const ModelReader& mapped,
+                        const ModelBuilder& model, std::int64_t size) {
+    ASSERT_FALSE(reader.Open(OpenForReading(path), path));
+    ASSERT_TRUE(reader.IsOpen());
+    ASSERT_EQ(reader.Length(), size);
+    const auto span = reader.Span(0, size);
+    ASSERT_EQ(span.Begin + span.Length, size);
+    for (std::int64_t at = -3; at < size + 4; at += at < 64 || at > size - 64 ? 1 : 61) {
+        ASSERT_EQ(reader.ReadInt32(at), mapped.ReadInt32(at)) << "offset " << at;
+        if (at >= 0 && at < size) {
+            ASSERT_EQ(span.Data[at - span.Begin], model.Data()[static_cast<std::size_t>(at)]);
+        }
+    }
+}
+
 // A file opened by the caller reads as the same file opened by its path:
 // small ones from a buffer the reader keeps from file to file, or that the
-// last reader on the thread left, larger ones mapped; however large the file
-// read before it, none of its bytes show.
+// last reader on the thread left, or a thread that has ended, larger ones
+// mapped; however large the file read before it, none of its bytes show.
 TEST(ModelReader, AFileTakenFromADescriptorReadsAsTheFileOpenedByPath) {
     TempDir dir;
     const std::int64_t sizes[] = {
@@ -196,19 +214,15 @@ TEST(ModelReader, AFileTakenFromADescriptorReadsAsTheFileOpenedByPath) {
         ModelReader fresh;
         for (ModelReader* reader : {&taken, &fresh}) {
             SCOPED_TRACE(reader == &taken ? "the same reader" : "a new reader");
-            ASSERT_FALSE(reader->Open(OpenForReading(path), path));
-            ASSERT_TRUE(reader->IsOpen());
-            ASSERT_EQ(reader->Length(), size);
-            const auto span = reader->Span(0, size);
-            ASSERT_EQ(span.Begin + span.Length, size);
-            for (std::int64_t at = -3; at < size + 4; at += at < 64 || at > size - 64 ? 1 : 61) {
-                ASSERT_EQ(reader->ReadInt32(at), mapped.ReadInt32(at)) << "offset " << at;
-                if (at >= 0 && at < size) {
-                    ASSERT_EQ(span.Data[at - span.Begin],
-                              model.Data()[static_cast<std::size_t>(at)]);
-                }
-            }
+            ExpectTheSameBytes(*reader, path, mapped, model, size);
         }
+        // A reader on a thread of its own, which may take the buffer that the
+        // thread of the size before left as it ended.
+        std::thread([&] {
+            SCOPED_TRACE("a reader on a new thread");
+            ModelReader own;
+            ExpectTheSameBytes(own, path, mapped, model, size);
+        }).join();
     }
 }
 
