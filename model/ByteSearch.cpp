@@ -71,17 +71,37 @@ std::int64_t MarkerBlockScalar(const std::uint8_t* data, std::int64_t o, std::in
     return end;
 }
 
-// Of the offsets p + k whose bit k is set in `starts` (a tag's first two
-// bytes stand there), those where its other two follow, as at + k.
-inline void AddTags(const std::uint8_t* p, std::uint64_t starts, std::int64_t at,
-                    std::vector<std::int64_t>& tags) {
-    for (; starts != 0; starts &= starts - 1) {
-        const int k = __builtin_ctzll(starts);
-        if (p[k + 2] == TAG_REST[1] && p[k + 3] == TAG_REST[2]) {
-            tags.push_back(at + k);
+// The tags of a run of groups, held in a buffer of the caller's frame until
+// the run ends: a call in a group's loop (the list's growth) would clobber the
+// vector registers that hold the loop's constants, and the compiler would
+// build them anew for every group.
+class TagRun {
+  public:
+    static constexpr std::int64_t kGroups = 32;
+
+    // Of the offsets p + k whose bit k is set in `starts` (a tag's first two
+    // bytes stand there), those where its other two follow, as at + k.
+    void Add(const std::uint8_t* p, std::uint64_t starts, std::int64_t at) {
+        for (; starts != 0; starts &= starts - 1) {
+            const int k = __builtin_ctzll(starts);
+            if (p[k + 2] == TAG_REST[1] && p[k + 3] == TAG_REST[2]) {
+                *next_++ = at + k;
+            }
         }
     }
-}
+
+    // Moves the run's tags to the end of `tags`.
+    void Flush(std::vector<std::int64_t>& tags) {
+        tags.insert(tags.end(), found_, next_);
+        next_ = found_;
+    }
+
+  private:
+    // A tag's bytes 00 01 00 cannot start another, so tags stand at least
+    // four offsets apart: at most 16 start in a group of 64.
+    std::int64_t found_[kGroups * 16];
+    std::int64_t* next_ = found_;
+};
 
 // One group of 64 offsets: where markers start, and where a tag's first two
 // bytes stand.
@@ -106,10 +126,15 @@ struct Kernels {
 template <GroupBits (*kGroup)(const std::uint8_t*)>
 void MapGroupsOf(const std::uint8_t* p, std::int64_t groups, std::uint64_t* markers,
                  std::int64_t at, std::vector<std::int64_t>& tags) {
-    for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
-        const GroupBits bits = kGroup(p);
-        markers[g] |= bits.Markers;
-        AddTags(p, bits.TagStarts, at, tags);
+    TagRun run;
+    for (std::int64_t g = 0; g < groups;) {
+        for (const std::int64_t end = std::min(groups, g + TagRun::kGroups); g < end;
+             ++g, p += 64, at += 64) {
+            const GroupBits bits = kGroup(p);
+            markers[g] |= bits.Markers;
+            run.Add(p, bits.TagStarts, at);
+        }
+        run.Flush(tags);
     }
 }
 
@@ -262,10 +287,15 @@ __attribute__((target("avx2"))) inline GroupBits GroupAvx2(const std::uint8_t* p
 __attribute__((target("avx2"))) void MapGroupsAvx2(const std::uint8_t* p, std::int64_t groups,
                                                    std::uint64_t* markers, std::int64_t at,
                                                    std::vector<std::int64_t>& tags) {
-    for (std::int64_t g = 0; g < groups; ++g, p += 64, at += 64) {
-        const GroupBits bits = GroupAvx2(p);
-        markers[g] |= bits.Markers;
-        AddTags(p, bits.TagStarts, at, tags);
+    TagRun run;
+    for (std::int64_t g = 0; g < groups;) {
+        for (const std::int64_t end = std::min(groups, g + TagRun::kGroups); g < end;
+             ++g, p += 64, at += 64) {
+            const GroupBits bits = GroupAvx2(p);
+            markers[g] |= bits.Markers;
+            run.Add(p, bits.TagStarts, at);
+        }
+        run.Flush(tags);
     }
 }
 
