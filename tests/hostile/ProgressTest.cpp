@@ -74,10 +74,11 @@ TEST(Progress, OnATerminalOnlyAndClearedAtTheEnd) {
     // name holds DEL and a C1 control, which the line shows escaped.
     const std::string model = (dir.Path() / "crowded\x7f\xc2\x9b.mdl").string();
     ASSERT_FALSE(WriteModelFile(model, ModelShape::Amplified, 1, 20000));
-    // A batch only counts the polygons, some three times as fast: its files
-    // hold more, so that it too runs for longer than half a second.
+    // A batch only counts the polygons, several times as fast, and shows its
+    // line as a file's load ends: its files hold more, so that each of its
+    // loads too runs for well over half a second (some 0.9 s here).
     const std::string more = (dir.Path() / "more.mdl").string();
-    ASSERT_FALSE(WriteModelFile(more, ModelShape::Amplified, 1, 80000));
+    ASSERT_FALSE(WriteModelFile(more, ModelShape::Amplified, 1, 240000));
     const std::string out = (dir.Path() / "out.png").string();
     const std::vector<std::vector<std::string>> commands = {
         {"scan", model}, {"render", model, "-o", out}, {"scan", "--json", more, more}};
