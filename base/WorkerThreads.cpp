@@ -1,6 +1,7 @@
 #include "base/WorkerThreads.h"
 
 #include <cassert>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -10,17 +11,31 @@
 
 namespace quilmo {
 
-// Used by the workers only to keep the first exception: the owner's own
-// mutex and conditions order the work itself.
+// Used by the workers only to wait for the start to end and to keep the
+// first exception: the owner's own mutex and conditions order the work itself.
 struct WorkerThreads::State {
     std::function<void(int)> work;
     std::function<void()> stop;
     std::vector<std::thread> threads;
 
     std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;           // the workers started so far may begin
     std::exception_ptr failure;  // the first a worker let out, until Join rethrows it
 
+    void Open() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+
     void Run(int k) noexcept {
+        {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [this] { return open; });
+        }
         try {
             work(k);
         } catch (...) {
@@ -67,6 +82,17 @@ int WorkerThreads::Start(int count, std::function<void(int)> work, std::function
         }
         state_->work = std::move(work);
         state_->stop = std::move(stop);
+        state_->open = false;
+        // The workers begin once all have started: starting a thread takes
+        // the lock on the process's memory map, and the first memory faults
+        // of workers already at work would hold each later start up.
+        struct Opener {
+            State& state;
+            explicit Opener(State& opened) : state(opened) {}
+            Opener(const Opener&) = delete;
+            Opener& operator=(const Opener&) = delete;
+            ~Opener() { state.Open(); }
+        } const opener(*state_);
         // Room for every thread first, so that a start moves none of the others.
         state_->threads.reserve(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) {

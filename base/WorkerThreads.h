@@ -26,10 +26,11 @@ class WorkerThreads {
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-    // Starts up to `count` threads, the kth running work(k), and gives how
-    // many started. `stop` asks the owner's workers to end and wakes whoever
-    // waits for them; it may be called more than once and from any thread.
-    // Called only while no worker runs: on a new WorkerThreads, or after Join.
+    // Starts up to `count` threads, the kth running work(k) once Start has
+    // started them all, and gives how many started. `stop` asks the owner's
+    // workers to end and wakes whoever waits for them; it may be called more
+    // than once and from any thread. Called only while no worker runs: on a
+    // new WorkerThreads, or after Join.
     int Start(int count, std::function<void(int)> work, std::function<void()> stop);
 
     // What the system answered for the first thread that the last Start could
