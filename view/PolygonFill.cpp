@@ -131,12 +131,22 @@ void PolygonFill::Triangle(const PixelPoint& a, const PixelPoint& b, const Pixel
     const std::int64_t y1 =
         std::min<std::int64_t>(row(std::ceil(std::max({a.y, b.y, c.y}))), band_.rowEnd - 1);
     const PixelPoint* corners[] = {&a, &b, &c};
+    // No pixel of the triangle is nearer than its nearest corner, give or take
+    // the rounding of the weights, which the margin covers: where something
+    // nearer than that is drawn, the pixel stays as it is without its weights
+    // being worked out. Most of a model's pixels are hidden so.
+    const float nearestCorner = std::max({a.nearness, b.nearness, c.nearness});
+    const float hidden = nearestCorner + 1.0f + std::abs(nearestCorner) * 1e-5f;
     for (std::int64_t y = y0; y <= y1; ++y) {
         const double py = static_cast<double>(y) + 0.5;
+        const float* const nearestInRow = nearest_.data() + y * band_.width;
         // Only the pixels near the row's crossing of the triangle are tested,
         // each as every pixel of the box would be, so the same pixels are set.
         const auto [from, to] = RowSpan(corners, py);
         for (std::int64_t x = std::max(x0, column(from)); x <= std::min(x1, column(to)); ++x) {
+            if (nearestInRow[x] > hidden) {
+                continue;
+            }
             const double px = static_cast<double>(x) + 0.5;
             // The weights of the corners: each the share of the area opposite it.
             const double wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;

@@ -53,6 +53,38 @@ TEST(PolygonFill, TheNearerOfTwoOverlappingPolygonsShowsWhereTheyOverlap) {
     }
 }
 
+// A polygon that slants in depth through a flat one shows where it is the
+// nearer, its part behind hidden, whichever is drawn first; of two at the
+// same nearness, the later shows.
+TEST(PolygonFill, PolygonsThatCrossInDepthEachShowWhereTheyAreNearer) {
+    for (const bool slantFirst : {true, false}) {
+        SCOPED_TRACE(slantFirst ? "slanting one drawn first" : "slanting one drawn last");
+        RasterCanvas canvas(40, 40, kWhite, 0);
+        PolygonFill fill(canvas);
+        const float a = 5 * TWIPS_PER_PIXEL, b = 35 * TWIPS_PER_PIXEL;
+        // From 100 behind the flat one at its left edge to 100 before it at its right.
+        const FillPoint slant[] = {
+            {{a, a}, -100.0f}, {{b, a}, 100.0f}, {{b, b}, 100.0f}, {{a, b}, -100.0f}};
+        const auto flat = Square(5, 35, 0.0f);
+        if (slantFirst) {
+            fill.Polygon(slant, kRed);
+            fill.Polygon(flat, kBlue);
+        } else {
+            fill.Polygon(flat, kBlue);
+            fill.Polygon(slant, kRed);
+        }
+        for (const int y : {10, 20, 30}) {
+            EXPECT_EQ(canvas.Pixel(10, y), kBlue) << "row " << y;
+            EXPECT_EQ(canvas.Pixel(18, y), kBlue) << "row " << y;
+            EXPECT_EQ(canvas.Pixel(22, y), kRed) << "row " << y;
+            EXPECT_EQ(canvas.Pixel(30, y), kRed) << "row " << y;
+        }
+        // At the same nearness, the one drawn later shows.
+        fill.Polygon(Square(12, 17, 0.0f), kRed);
+        EXPECT_EQ(canvas.Pixel(14, 14), kRed);
+    }
+}
+
 // A line and a point in their own color; a see-through fill mixes with what
 // is beneath.
 TEST(PolygonFill, LinesPointsAndSeeThroughFills) {
