@@ -224,7 +224,7 @@ const CommandSpec kCommands[] = {
      "with --style filled in the model's colors.",
      kRenderOptions, kRenderAfter, &RunRender},
     {"export", "FILE -o OUT.obj|OUT.glb [--format FORMAT]",
-     "write every polygon a load finds as a Wavefront OBJ or glTF binary file",
+     "write every polygon found as a Wavefront OBJ or glTF binary file",
      "Loads FILE as the viewer's window does and writes every polygon the load\n"
      "finds, in the order found. OBJ: an object for each point list with polygons\n"
      "('o point_list_OFFSET'), the material of its color (in OUT.mtl beside OUT),\n"
@@ -236,15 +236,14 @@ const CommandSpec kCommands[] = {
      "each mesh's extras.",
      kExportOptions, kExportAfter, &RunExport},
     {"thumbnail", "[-s SIZE] [--budget SECONDS] [--style STYLE] [--] FILE OUT.png",
-     "write a see-through picture of the model in its colors, filling SIZE",
+     "write a see-through picture of the model in its colors",
      "Loads FILE as the viewer's window does and writes a SIZE by SIZE picture\n"
      "(from 16 to 1024) of its polygons filled in their colors (or the outlines\n"
      "the load draws, with --style outline), in the window's projection, scaled\n"
-     "and centred to fill it with a small margin, on a see-through background. A file without "
-     "polygons gives no picture. It\n"
-     "runs on two threads at most, and a load still running when the budget is\n"
-     "spent ends there: the picture shows the polygons found until then, with a\n"
-     "warning on stderr.",
+     "and centred to fill it with a small margin, on a see-through background. A\n"
+     "file without polygons gives no picture. It runs on two threads at most, and\n"
+     "a load still running when the budget is spent ends there: the picture shows\n"
+     "the polygons found until then, with a warning on stderr.",
      kThumbnailOptions, kThumbnailAfter, &RunThumbnail},
 };
 

@@ -121,6 +121,27 @@ TEST(Options, StandAnywhereBeforeTheEndOfOptions) {
     fs::current_path(here);
 }
 
+// The help of quilmo-cli and of each command in the table fits a terminal of
+// 80 columns, but for a command's usage line.
+TEST(Options, HelpFitsEightyColumns) {
+    std::vector<std::vector<std::string>> helps = {{"--help"}};
+    for (const cli::CommandSpec& command : cli::CommandTable()) {
+        helps.push_back({std::string(command.name), "--help"});
+    }
+    for (const auto& arguments : helps) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const CliResult help = Cli(arguments);
+        ASSERT_EQ(help.status, 0);
+        std::istringstream lines(help.out);
+        std::string line;
+        for (int k = 0; std::getline(lines, line); ++k) {
+            if (k > 0 || arguments.size() == 1) {
+                EXPECT_LE(line.size(), 80U) << line;
+            }
+        }
+    }
+}
+
 // What the completion in the source tree offers for `words` (the last one
 // being completed), run by bash in `folder`, one entry a line, quoted as
 // printf %q quotes.
